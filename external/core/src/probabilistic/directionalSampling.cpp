@@ -1,6 +1,7 @@
 #include "probabilistic/directionalSampling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -241,6 +242,15 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
   if (unresolved != nullptr) *unresolved = true;
 }
 
+int directionsPerBlock(int n, int m, int batchSize, int maxDirections, int sure) {
+  // A direction's storage: its numbers, its u-, x- and direction columns, its entries and message,
+  // and its item of the held loop.
+  const double column = static_cast<double>(n + 2 * paddedRows(n) + paddedRows(m) + 4) * sizeof(double) +
+                        sizeof(std::string) + 2.0 * cacheLineBytes;
+  const int byBytes = static_cast<int>(std::min(maxBlockBytes / column, static_cast<double>(INT_MAX)));
+  return std::max(1, std::min(maxDirections, std::max(batchSize, std::min(sure, byBytes))));
+}
+
 // Directional sampling.
 //   beyond ~ (1/N) * sum over directions of p_j, p_j = Q(n/2, r_j^2/2) (the chi-square tail with n
 //   degrees of freedom at r_j^2), r_j the distance of the sign change along direction j (p_j = 0
@@ -251,11 +261,15 @@ void IterationDS(const ProbabilisticData& data, ZFunction zFunction, int n, Real
 // Steps:
 //   1. correct the settings; seed the run's own generator; thread count T = maxThreads (the held
 //      loop bounds a batch's team by the processors, and counts them only should it take a team:
-//      a short run counts nothing); batch size B = 1 for one thread, else dsBatchSize;
+//      a short run counts nothing); batch size B = 1 for one thread, else dsBatchSize, and the
+//      directions drawn and shared out at once a block: a batch, or as many as the run surely uses
+//      where that is more (directionsPerBlock);
 //   2. z0 at the origin; z0 = 0 lies on the safe side, as everywhere (failure is z < 0): a
 //      direction that fails at once meets the limit state at r = 0 and p_j = 1;
-//   3. per batch of c directions: the calling thread draws c*n uniform numbers (direction after
-//      direction, variable after variable); the threads then take the directions one at a time
+//   3. per block of c directions: the calling thread draws n uniform numbers a direction
+//      (direction after direction, variable after variable), those of the directions a loop may
+//      search before it starts, so that a run draws no numbers for directions it never searches;
+//      the threads then take the directions one at a time
 //      (dynamic schedule): u = the standard-normal values of the numbers (a drawn 0 stands for
 //      its cell, [0, 2^-24): latticeMap.h), the line search, p_j;
 //      each direction writes only its own column and entries; the directions are searched
@@ -285,6 +299,9 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   // A maximum below 1 is taken as 1: the loop then runs on the calling thread.
   const int threads = threadsAskedOf(data);
   const int B = threads <= 1 ? 1 : data.dsBatchSize;
+  // The run stops no sooner than at direction dsMinDirections (and never at the first).
+  const int sure = std::max(data.dsMinDirections, 2);
+  const int columns = threads <= 1 ? 1 : directionsPerBlock(n, data.nVariables, B, data.dsMaxDirections, sure);
 
   const int m = data.nVariables;
   samplingConverged = false;
@@ -303,30 +320,51 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
   platform::Array<std::string>& messages = work.messages;
   HeldLoop& batch = work.batch;
   platform::Array<double> closestU, closestX;
+  // The storage of a block's directions is reserved at the start, and its columns are shaped (and
+  // their memory first touched) and their numbers drawn as the directions reach them: a run that
+  // stops after a few directions of a batch of 200 pays no page faults for the rest, and on more
+  // threads costs what it costs on one, whose batch is one direction.
+  int shaped = 0;  // the columns shaped so far in the run
+  const auto shapeUpTo = [&](int last) {
+    if (last <= shaped) return;
+    const int to = std::min(columns, std::max(last, 2 * shaped));
+    uniforms.reshape(n, to);
+    uMatrix.reshape(paddedRows(n), to);
+    xMatrix.reshape(paddedRows(m), to);
+    work.directions.reshape(paddedRows(n), to);
+    if (distance.size() < to) distance.resize(to);
+    if (contribution.size() < to) contribution.resize(to);
+    if (complement.size() < to) complement.resize(to);
+    if (work.unresolved.size() < to) work.unresolved.resize(to);
+    if (errorCodes.size() < to) errorCodes.resize(to);
+    if (messages.size() < to) messages.resize(to);
+    setDeterministicRows(data, xMatrix, x, shaped + 1);
+    shaped = to;
+  };
   try {
-    uniforms.reshape(n, B);
-    uMatrix.reshape(paddedRows(n), B);
-    xMatrix.reshape(paddedRows(m), B);
-    work.directions.reshape(paddedRows(n), B);
-    if (distance.size() < B) distance.resize(B);
-    if (contribution.size() < B) contribution.resize(B);
-    if (complement.size() < B) complement.resize(B);
-    if (work.unresolved.size() < B) work.unresolved.resize(B);
-    if (errorCodes.size() < B) errorCodes.resize(B);
-    if (messages.size() < B) messages.resize(B);
-    batch.assign(B);
+    uniforms.values().reserve(static_cast<std::size_t>(n) * columns);
+    uMatrix.values().reserve(static_cast<std::size_t>(paddedRows(n)) * columns);
+    xMatrix.values().reserve(static_cast<std::size_t>(paddedRows(m)) * columns);
+    work.directions.values().reserve(static_cast<std::size_t>(paddedRows(n)) * columns);
+    distance.values().reserve(columns);
+    contribution.values().reserve(columns);
+    complement.values().reserve(columns);
+    work.unresolved.values().reserve(columns);
+    errorCodes.values().reserve(columns);
+    messages.values().reserve(columns);
+    batch.assign(columns);
     closestU.assign(n, 0.0);  // the origin, until a direction is consumed
     closestX.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
-    feedback::fatalErrorInt("Allocation of an array failed - size:", (2 * n + 4) * B + m + 2 * n);
+    feedback::fatalErrorInt("Allocation of an array failed - size:", (2 * n + 4) * columns + m + 2 * n);
     feedback::feedbackLeave();
     return;
   }
+  shapeUpTo(1);
   for (int i = 1; i <= n; ++i) {
     alpha(i) = 0.0;
     uMatrix(i, 1) = 0.0;  // the origin
   }
-  setDeterministicRows(data, xMatrix, x);
 
   std::string message;
   int errorCode = 0;
@@ -393,16 +431,29 @@ void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, in
     // A direction fails, and the run ends at it, when its search gives no distance: an error, or a z
     // that is not finite.
     const auto failed = [&](int j) { return errorCodes(j) != 0 || !std::isfinite(distance(j)); };
+    // Before the directions of the block up to `last` are searched, on the calling thread: their
+    // columns shaped and their numbers drawn, direction after direction, variable after variable
+    // (the columns in their order in memory).
+    int drawn = 0;  // the directions of the block whose numbers are drawn
+    const auto prepare = [&](int last) {
+      if (last <= drawn) return;
+      shapeUpTo(last);
+      generateRandomValues(generator, std::span<double>(uniforms.column(drawn + 1), static_cast<std::size_t>(n) * (last - drawn)));
+      drawn = last;
+    };
+    int blockStart = 1;  // the direction in the block's first column
+    int blockEnd = 0;    // and in its last
     for (int N = 1; N <= maxDirections; ++N) {
-      const int k = (N - 1) % B + 1;
-      if (k == 1) {
-        const int c = std::min(B, maxDirections - N + 1);
-        // Direction after direction, variable after variable: the columns in their order in memory.
-        generateRandomValues(generator, std::span<double>(uniforms.column(1), static_cast<std::size_t>(n) * c));
-        // The run stops no sooner than at direction dsMinDirections (and never at the first).
-        batch.startBlock(c, N - 1, std::max(data.dsMinDirections, 2) - static_cast<long>(N - 1));
+      if (N > blockEnd) {
+        const int sureLeft = sure - (N - 1);
+        const int c = std::min(maxDirections - N + 1, std::max(B, std::min(sureLeft, columns)));
+        batch.startBlock(c, N - 1, sureLeft);
+        blockStart = N;
+        blockEnd = N + c - 1;
+        drawn = 0;
       }
-      batch.use(k, directionTeam(), threads, searchDirection, failed);
+      const int k = N - blockStart + 1;
+      batch.use(k, directionTeam(), threads, searchDirection, failed, prepare, [] {});
 
       if (errorCodes(k) != 0) {
         // The direction produced no distance: the run ends here, with the directions before it.

@@ -2,7 +2,7 @@
 // Directional sampling: the failure probability as the mean, over random unit directions from
 // the origin of u-space, of the probability that a standard-normal point lies beyond the distance
 // at which z changes sign along the direction (the chi-square tail with n degrees of freedom).
-// The directions are evaluated in parallel batches.
+// The directions are evaluated in parallel blocks of batches.
 //
 // Decision: the alphas returned are normalised to length 1. Taken as -u/r (u the last point the
 // line search evaluated along the nearest direction, r the distance it returned), they are off
@@ -48,6 +48,14 @@ namespace probabilistic {
 void performDirectionalSampling(ProbabilisticData& data, ZFunction zFunction, int n, IndexVector index,
                                 RealVector x, RealVector alpha, double& beta, bool& samplingConverged,
                                 MethodAccount* account = nullptr);
+
+// The directions a run on more than one thread draws and shares out as one block, of a run of
+// n stochastic and m variables that uses at most maxDirections and surely `sure`: a batch
+// (batchSize), or as many as the run surely uses where that is more, as far as maxBlockBytes of
+// storage allows (heldLoop.h): each block's team loop ends with a wait for its last directions,
+// which beside busy processes is a time slice or more. It depends on the run's settings alone,
+// never on the thread count or the machine; the directions and their order are those of batches.
+int directionsPerBlock(int n, int m, int batchSize, int maxDirections, int sure);
 
 // The line search along one direction: u in is the standard-normal sample whose direction is
 // searched, u out the last point evaluated, x its x-values (all variables, contiguous); r the

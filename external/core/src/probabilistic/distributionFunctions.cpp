@@ -704,12 +704,13 @@ void calculateUFromX(double x, double& u, int code, double p1, double p2, double
   }
 }
 
-void setDeterministicRows(const ProbabilisticData& data, platform::Matrix<double>& xMatrix, ConstRealVector x) {
+void setDeterministicRows(const ProbabilisticData& data, platform::Matrix<double>& xMatrix, ConstRealVector x,
+                          std::ptrdiff_t fromColumn) {
   for (int i = 1; i <= data.nVariables; ++i) {
     if (data.isStochastic(i) == variableDeterministic) {
-      for (std::ptrdiff_t j = 1; j <= xMatrix.columns(); ++j) xMatrix(i, j) = x(i);
+      for (std::ptrdiff_t j = fromColumn; j <= xMatrix.columns(); ++j) xMatrix(i, j) = x(i);
     } else if (data.isStochastic(i) == variableNotSet) {
-      for (std::ptrdiff_t j = 1; j <= xMatrix.columns(); ++j) xMatrix(i, j) = 0.0;
+      for (std::ptrdiff_t j = fromColumn; j <= xMatrix.columns(); ++j) xMatrix(i, j) = 0.0;
     }
   }
 }

@@ -46,8 +46,9 @@ void calculateSingleXFromU(double u, double& x, int code, double p1, double p2, 
 void calculateUFromX(double x, double& u, int code, double p1, double p2, double p3, double p4 = 0.0);
 
 // For every variable i: isStochastic 0 -> every element of row i := x(i); -1 -> row i := 0;
-// rows of stochastic variables are not touched.
-void setDeterministicRows(const ProbabilisticData& data, platform::Matrix<double>& xMatrix, ConstRealVector x);
+// rows of stochastic variables are not touched. Columns before fromColumn are not touched either.
+void setDeterministicRows(const ProbabilisticData& data, platform::Matrix<double>& xMatrix, ConstRealVector x,
+                          std::ptrdiff_t fromColumn = 1);
 
 // Inverse distribution functions (same formulas as the transforms of the codes).
 double uniformInverse(double p, double a, double b);                                     // code 1

@@ -114,6 +114,11 @@ private:
 //    processors). So a team evaluates fewer items beyond the stop than it has threads, and a scan
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
+// Every team loop ends with a wait for its last items, and on a machine whose cores run other work
+// that wait is a time slice or more (a worker that lost its core holds its item): a method whose
+// run surely uses more items than its usual block takes them in one block, with storage up to this
+// much (sampleBlocks.h, directionalSampling.h).
+constexpr double maxBlockBytes = 32.0 * 1024 * 1024;
 constexpr int aheadShare = 32;  // a loop evaluates ahead at most 1/32 (3 %) of the items used
 // A run of items alone whose work is below untimedWork is timed once in untimedRuns: the two reads
 // of the clock (some 30 ns each) cost a short FORM run on a cheap limit state a tenth of its time,

@@ -52,7 +52,6 @@ namespace probabilistic {
 // costly samples then ends one loop where it ended three. The block depends on the run's settings
 // alone, never on the thread count or the machine.
 constexpr int samplesPerBlock = 2048;
-constexpr double maxBlockBytes = 32.0 * 1024 * 1024;
 // The samples of a block of a run of at most maxSamples samples, of which it surely uses `sure`,
 // with n numbers a sample, m variables in x and points factor*v.
 int blockSamples(int n, int m, double factor, int maxSamples, int sure);

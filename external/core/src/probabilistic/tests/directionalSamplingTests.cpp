@@ -39,22 +39,28 @@ Outcome runDirectionalSampling(ProbabilisticData& data, ZFunction zFunction) {
 }
 
 // One thread takes the directions one at a time; four threads take batches of 200 or of 7
-// directions. Every random number is drawn on the calling thread and the directions are consumed
-// in order, so all three give the same bits.
+// directions, and a run that surely uses 30 takes them in one block, then batches of 7. Every
+// random number is drawn on the calling thread and the directions are consumed in order, so all
+// give the same bits.
 TEST(DirectionalSampling, GivesTheSameResultForOneAndFourThreads) {
   testing::FixedTeams fixed;  // the loops shared out, however cheap the limit state
+  struct Case {
+    int batchSize;
+    int minDirections;
+  };
   ProbabilisticData data;
   testing::setUpStandardNormals(data, 6);
   data.dsVarCoefFailure = 0.05;
+  const int minDirections = data.dsMinDirections;
+  for (const Case c : {Case{200, minDirections}, Case{7, minDirections}, Case{7, 30}}) {
+    SCOPED_TRACE(::testing::Message() << c.batchSize << " " << c.minDirections);
+    data.dsMinDirections = c.minDirections;
+    data.maxThreads = 1;
+    const Outcome one = runDirectionalSampling(data, testing::zQuadratic);
+    ASSERT_TRUE(one.converged);
 
-  data.maxThreads = 1;
-  const Outcome one = runDirectionalSampling(data, testing::zQuadratic);
-  ASSERT_TRUE(one.converged);
-
-  for (int batchSize : {200, 7}) {
-    SCOPED_TRACE(batchSize);
     data.maxThreads = 4;
-    data.dsBatchSize = batchSize;
+    data.dsBatchSize = c.batchSize;
     const Outcome four = runDirectionalSampling(data, testing::zQuadratic);
     EXPECT_EQ(four.beta, one.beta);
     EXPECT_EQ(four.converged, one.converged);
@@ -66,6 +72,21 @@ TEST(DirectionalSampling, GivesTheSameResultForOneAndFourThreads) {
     EXPECT_GE(four.evaluations, one.evaluations);
   }
   deallocateProbabilisticData(data);
+}
+
+// A run takes the directions it surely uses in one block where they are more than a batch (a team
+// loop's end is a time slice beside busy processes), as far as the block's storage allows, and
+// never more than the run may use.
+TEST(DirectionalSampling, TakesTheDirectionsItSurelyUsesInOneBlock) {
+  EXPECT_EQ(directionsPerBlock(20, 20, 200, 1000, 1000), 1000);
+  EXPECT_EQ(directionsPerBlock(20, 20, 200, 10000, 1000), 1000);
+  EXPECT_EQ(directionsPerBlock(20, 20, 200, 10000, 50), 200) << "a batch where it surely uses fewer";
+  EXPECT_EQ(directionsPerBlock(20, 20, 200, 120, 1000), 120) << "no more than it may use";
+  // A run that surely uses very many: the storage bounds the block, to no less than a batch.
+  const int bounded = directionsPerBlock(20, 20, 200, 1 << 30, 1 << 30);
+  EXPECT_GT(bounded, 1000);
+  EXPECT_LT(bounded, 1 << 20);
+  EXPECT_EQ(directionsPerBlock(20000, 20000, 200, 1 << 30, 1 << 30), 200);
 }
 
 TEST(DirectionalSampling, ReturnsUnitAlphasOfTheNearestDirection) {
