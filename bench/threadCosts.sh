@@ -27,10 +27,11 @@
 #     CPU time of the process alike. Numerical integration takes no threads: its rows show what the
 #     load alone does to a ratio.
 # costly: the costly state of bench/standardStates.cpp (20 variables, about 20 us an evaluation: -c
-#     busy iterations, 2950 unless given) with the methods of -x and a plain parallel loop of the same
-#     5000 evaluations (LOOP), a process per method and round running the thread counts in turn for
-#     -n cycles after one not counted: per method the speed-up at each thread count over one thread,
-#     over the plain loop's speed-up of the same round, and the CPU time over one thread's.
+#     busy iterations, 2950 unless given) with the methods of -x, each followed by a plain parallel
+#     loop of the same 5000 evaluations (LOOP), a process each per method and round running the
+#     thread counts in turn for -n cycles after one not counted: per method the speed-up at each
+#     thread count over one thread, over the speed-up of the plain loop run right after it, and the
+#     CPU time over one thread's.
 # The bounds: on every method and at every thread count, first runs and later runs, the median of the
 # states at most 1.1 times one thread's wall and no state above 1.5; at the largest thread count the
 # CPU time at most 1.15 times one thread's (the median of a method's states, and each costly method);
@@ -126,11 +127,18 @@ for ((round = 1; round <= rounds; round++)); do
   case " $parts " in
     *" costly "*)
       order="$(inTurn "$round" | paste -sd,)"
-      for method in $costlyMethods LOOP; do
-        lines="$(COSTLY_ITERATIONS="$costly" "$program" "$method" costly "$order" "$((cycles + 1))")" ||
-          fail "$method on the costly state at $order failed"
-        echo "$lines" | awk -v r="$round" -v m="$method" -v k="${#counts[@]}" \
-          'NR > k { print "costly", r, m, "costly", $8, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
+      # Each method's process, then a plain loop's right after it (LOOP-method), against which the
+      # method's speed-up is taken: a loop's of the round's end ran up to half a minute later, and
+      # beside busy processes the share of the cores a process gets drifts over such a time.
+      for method in $costlyMethods; do
+        for run in "$method" LOOP; do
+          lines="$(COSTLY_ITERATIONS="$costly" "$program" "$run" costly "$order" "$((cycles + 1))")" ||
+            fail "$run on the costly state at $order failed"
+          name="$run"
+          [ "$run" = LOOP ] && name="LOOP-$method"
+          echo "$lines" | awk -v r="$round" -v m="$name" -v k="${#counts[@]}" \
+            'NR > k { print "costly", r, m, "costly", $8, int((NR - 1) / k), $1, $2, $3, $4, $5 }' >> "$out"
+        done
       done
       ;;
   esac
@@ -218,16 +226,16 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
       split(order[i], pms, SUBSEP)
       if (pms[1] != "costly") continue
       if (!costlyRows) {
-        printf "\n== the costly state: speed-up over %d thread(s), and over the plain loop`s (LOOP) of the same round; median over %d rounds (least..most)\n", one, rounds
+        printf "\n== the costly state: speed-up over %d thread(s), and over that of the plain loop run right after the method (LOOP-method); median over %d rounds (least..most)\n", one, rounds
         costlyRows = 1
       }
       line = sprintf("%-5s", pms[2])
       for (j = 2; j <= k; j++) {
         s = ratio(order[i], threads[j], 0, 1)
         line = line sprintf("  %d: %5.2f (%4.2f..%4.2f)", threads[j], s, lo, hi)
-        if (pms[2] != "LOOP") {
+        if (pms[2] !~ /^LOOP/) {
           for (r = 1; r <= rounds; r++) {
-            l = roundRatio("costly" SUBSEP "LOOP" SUBSEP "costly", threads[j], r, 0, 1)
+            l = roundRatio("costly" SUBSEP "LOOP-" pms[2] SUBSEP "costly", threads[j], r, 0, 1)
             q[r] = l > 0 ? roundRatio(order[i], threads[j], r, 0, 1) / l : 0
             if (r == 1 || q[r] < qlo) qlo = q[r]
             if (r == 1 || q[r] > qhi) qhi = q[r]
@@ -239,7 +247,7 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
       }
       m = ratio(order[i], most, 1, 0)
       line = line sprintf("   cpu %d: %5.2f (%4.2f..%4.2f)", most, m, lo, hi)
-      if (pms[2] != "LOOP") { costlyCpu[pms[2]] = m; costlyCpuLo[pms[2]] = lo; costlyCpuHi[pms[2]] = hi }
+      if (pms[2] !~ /^LOOP/) { costlyCpu[pms[2]] = m; costlyCpuLo[pms[2]] = lo; costlyCpuHi[pms[2]] = hi }
       print line
     }
 
