@@ -128,8 +128,9 @@ for ((round = 1; round <= rounds; round++)); do
     *" costly "*)
       order="$(inTurn "$round" | paste -sd,)"
       # Each method's process, then a plain loop's right after it (LOOP-method), against which the
-      # method's speed-up is taken: a loop's of the round's end ran up to half a minute later, and
-      # beside busy processes the share of the cores a process gets drifts over such a time.
+      # method's speed-up is taken: one loop at the round's end ran up to half a minute after the
+      # first method, and beside busy processes the share of the cores a process gets drifts over
+      # such a time.
       for method in $costlyMethods; do
         for run in "$method" LOOP; do
           lines="$(COSTLY_ITERATIONS="$costly" "$program" "$run" costly "$order" "$((cycles + 1))")" ||
