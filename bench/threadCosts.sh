@@ -14,8 +14,13 @@
 # states: every method (-m) on every standard limit state (-s) of the probabilistic test set with the
 #     set's settings (bench/standardStates.cpp), at each thread count (-t; the first, 1 unless given,
 #     is the one the others are measured against):
-#     - first runs: per round -f fresh processes per thread count (5), the counts in turn, each
-#       process's first run timed (the median of the round's taken against one thread's);
+#     - first runs: per round -f pairs of fresh processes per thread count (5), a process at the
+#       count and one at the first count next to each other (which of the two starts alternates),
+#       each process's first run timed, a pair's ratio taken between its two: beside busy processes
+#       a first run of a few milliseconds either ends in the time slice it starts in or waits a
+#       slice of theirs, about as often as not at any thread count, so that the median of a round's
+#       processes at a count jumps between the two where the ratio of runs next to each other does
+#       not (numerical integration, which takes no threads, showed that jump as well);
 #     - later runs: per round one process per case that runs the thread counts in turn, a cycle after
 #       a cycle (bench/standardStates.cpp, THREADS as a list), the first cycle not counted; at least
 #       -n cycles (5), and as many as take 200 ms on one thread (at most 100): beside busy processes
@@ -105,12 +110,21 @@ for ((round = 1; round <= rounds; round++)); do
         for method in $methods; do
           case " ${held#*:} " in *" $method "*) ;; *) continue ;; esac
           # Each process runs twice: its first run is timed, its second tells how long a later run
-          # takes on one thread.
+          # takes on one thread. A pair, a process at a count and one at the first count, shares a
+          # cycle number.
+          pair=0
           for ((first = 1; first <= firsts; first++)); do
+            at=0
             for threads in $(inTurn "$round"); do
-              lines="$("$program" "$method" "$state" "$threads" 2)" || fail "$method on $state at $threads threads failed"
-              echo "first $round $method $state $threads $first $(echo "$lines" | head -1)" >> "$out"
-              [ "$threads" = "${counts[0]}" ] && oneThread="$(echo "$lines" | awk 'NR == 2 { print $1 }')"
+              [ "$threads" = "${counts[0]}" ] && continue
+              pair=$((pair + 1)) at=$((at + 1))
+              both="${counts[0]} $threads"
+              (((first + at) % 2 == 0)) && both="$threads ${counts[0]}"
+              for t in $both; do
+                lines="$("$program" "$method" "$state" "$t" 2)" || fail "$method on $state at $t threads failed"
+                echo "first $round $method $state $t $pair $(echo "$lines" | head -1)" >> "$out"
+                [ "$t" = "${counts[0]}" ] && oneThread="$(echo "$lines" | awk 'NR == 2 { print $1 }')"
+              done
             done
           done
           key="$method $state"
@@ -163,20 +177,14 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
     else if (digest[d] != $11) differs[d] = differs[d] " " $1 "/" $5 "/" $2
     if ($2 > rounds) rounds = $2
   }
-  # The ratio of a round: time at t over time at the first count (inverse: a speed-up). Later runs
-  # and the costly state: the median over the cycles of the round, each against its own cycle;
-  # first runs: the median of the round`s processes against that of one thread`s.
-  function roundRatio(c, t, r, useCpu, inverse,   j, n, m, a, b, x, y) {
-    n = 0; m = 0
+  # The ratio of a round: time at t over time at the first count (inverse: a speed-up), the median
+  # over the cycles of the round, each against its own cycle (first runs: its pair).
+  function roundRatio(c, t, r, useCpu, inverse,   j, n, a, x, y) {
+    n = 0
     for (j = 0; j <= cyclesOf[c]; j++) {
-      if (!((c, t, r, j) in wall)) continue
+      if (!((c, t, r, j) in wall) || !((c, one, r, j) in wall)) continue
       x = useCpu ? cpu[c, t, r, j] : wall[c, t, r, j]; y = useCpu ? cpu[c, one, r, j] : wall[c, one, r, j]
-      if (c ~ /^first/) { a[++n] = x; b[++m] = y; continue }
       if (x > 0 && y > 0) a[++n] = inverse ? y / x : x / y
-    }
-    if (c ~ /^first/) {
-      x = n ? median(a, n) : 0; y = m ? median(b, m) : 0
-      return x > 0 && y > 0 ? (inverse ? y / x : x / y) : 0
     }
     return n ? median(a, n) : 0
   }
