@@ -9,6 +9,8 @@ namespace platform {
 
 // Processor time used by the process so far, in seconds.
 double processorSeconds();
+// Processor time used by the calling thread so far, in seconds.
+double threadProcessorSeconds();
 
 // A wall-clock count and the number of counts per second (64-bit, as the run time gives them).
 void systemClock(std::int64_t& count, std::int64_t& countRate);

@@ -67,6 +67,13 @@ int teamThreadNumber();
 // 1 outside a loop.
 int teamThreads();
 
+// Processor time of the team's workers so far, in seconds, as each last said it: a worker says it
+// when it leaves a loop (before the loop returns) and before it sleeps. The process's own clock
+// counts a thread that is still running only as of the system's last look at it (a tick,
+// milliseconds apart, or a switch): read as a loop returned, it left out the items of workers still
+// awake after them, and a team that took twice one thread's processor time seemed to take less.
+double workerProcessorSeconds();
+
 // How long the calling thread's last loop on a team waited for its workers' items once the calling
 // thread had run out of items, in seconds; 0 after a loop that ran on its calling thread alone.
 double lastLoopTail();

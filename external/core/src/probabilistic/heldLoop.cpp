@@ -4,6 +4,18 @@
 
 namespace probabilistic {
 
+namespace {
+// The workers' processor time since this thread last told the sizer of a team loop, which is
+// charged to the team loop it tells of now: what the workers spend after a loop (spinning, going to
+// sleep) is a team's cost, not that of the runs alone that come between.
+double workersSinceLastTold(double workersNow) {
+  thread_local double told = 0.0;
+  const double since = workersNow - told;
+  told = workersNow;
+  return std::max(0.0, since);
+}
+} // namespace
+
 int threadsAskedOf(const ProbabilisticData& data) { return std::max(1, data.maxThreads); }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
@@ -15,22 +27,24 @@ void HeldLoop::assign(int capacity) {
 void HeldLoop::settle() {
   if (pending_.team == nullptr) return;
   pending_.team->record(pending_.items, pending_.threads, platform::wallSeconds() - pending_.wallSince,
-                        platform::processorSeconds() - pending_.cpuSince, pending_.tail, pending_.madeWorkers);
+                        platform::threadProcessorSeconds() - pending_.cpuSince +
+                            workersSinceLastTold(platform::workerProcessorSeconds()),
+                        pending_.tail, pending_.madeWorkers);
   pending_.team = nullptr;
 }
 
 void HeldLoop::endAlone(TeamSizer& team, int k) {
   if (timedFrom_ <= 0) return;
   const double wall = platform::wallSeconds() - timedSince_;
-  team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::processorSeconds() - cpuSince_ : -1.0);
+  team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::threadProcessorSeconds() - cpuSince_ : -1.0);
 }
 
 void HeldLoop::startBlock(int count, long before, long sure) {
   // A block that starts a run: the last team loop's items were used by another run, and what lay
   // between is not theirs.
   if (pending_.team != nullptr && before == 0) {
-    pending_.team->record(pending_.items, pending_.threads, pending_.wall, pending_.cpu, pending_.tail,
-                          pending_.madeWorkers);
+    pending_.team->record(pending_.items, pending_.threads, pending_.wall,
+                          pending_.cpu + workersSinceLastTold(pending_.workers), pending_.tail, pending_.madeWorkers);
     pending_.team = nullptr;
   }
   ++block_;

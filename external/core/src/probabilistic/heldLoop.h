@@ -76,8 +76,10 @@ private:
 //    out a few at a time (TeamSizer::chunkFor), in order. The calling thread then goes on using
 //    them, and whatever item it needs next that is not evaluated asks again. The sizer is told
 //    what the loop cost from its start to that ask, the calling thread's use of its items
-//    included (as a run alone includes it): wall time, the process's processor time and the
-//    loop's tail; where no ask follows within the run, its wall and processor time without that use.
+//    included (as a run alone includes it): wall time, processor time (the calling thread's, and
+//    what the workers spent since the last team loop was told: platform::workerProcessorSeconds)
+//    and the loop's tail; where no ask follows within the run, its wall and processor time without
+//    that use.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), those it expects to use
 //    by what it has seen so far (a sampling method whose counts say that it cannot have converged
@@ -89,12 +91,12 @@ private:
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
-//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it the time of each
-//    such run of items as a loop of one thread (its processor time too, where the run's work is at
-//    least cpuTimedWork, teamSizing.h, by what the sizer knows of an item; of a run whose work is
-//    below untimedWork, only one in untimedRuns): a block is shared out soon after its work is
-//    known to pay for a team, and a cheap limit state that stays on one thread is timed only now
-//    and then.
+//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it
+//    the time of each such run of items as a loop of one thread (the calling thread's processor
+//    time too, where the run's work is at least cpuTimedWork, teamSizing.h, by what the sizer
+//    knows of an item; of a run whose work is below untimedWork, only one in untimedRuns): a block
+//    is shared out soon after its work is known to pay for a team, and a cheap limit state that
+//    stays on one thread is timed only now and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
 //    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
 //    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
@@ -215,9 +217,10 @@ private:
     int items = 0;
     int threads = 0;
     double wallSince = 0.0;     // when it began (platform::wallSeconds)
-    double cpuSince = 0.0;      // the process's processor time then
+    double cpuSince = 0.0;      // the calling thread's processor time then
     double wall = 0.0;          // its wall time until its end
-    double cpu = 0.0;           // the process's processor time until its end
+    double cpu = 0.0;           // the calling thread's processor time until its end
+    double workers = 0.0;       // the workers' processor time at its end (platform::workerProcessorSeconds)
     double tail = 0.0;
     bool madeWorkers = false;
   };
@@ -258,7 +261,7 @@ private:
   bool runStarts_ = false;     // a run started, and the sizer was not told yet (TeamSizer::startRun)
   int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
-  double cpuSince_ = -1.0;     // the process's processor time then; negative: not taken
+  double cpuSince_ = -1.0;     // the calling thread's processor time then; negative: not taken
   Pending pending_;            // the last team loop, until the next ask
 };
 
@@ -298,7 +301,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       if (threads > 1) {
         preparedThreads_ = threads;
         const double wallSince = platform::wallSeconds();
-        const double cpuSince = platform::processorSeconds();
+        const double cpuSince = platform::threadProcessorSeconds();
         prepare(last);
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
@@ -319,7 +322,8 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
                            wallSince,
                            cpuSince,
                            platform::wallSeconds() - wallSince,
-                           platform::processorSeconds() - cpuSince,
+                           platform::threadProcessorSeconds() - cpuSince,
+                           platform::workerProcessorSeconds(),
                            platform::lastLoopTail(),
                            platform::lastLoopMadeWorkers()};
         aloneItems_ = 0;
@@ -335,7 +339,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
             timedFrom_ = k;
             // Not while the work is unknown: the first run alone of all tells one thread's
             // processor time nothing (teamSizing.h).
-            cpuSince_ = work >= cpuTimedWork ? platform::processorSeconds() : -1.0;
+            cpuSince_ = work >= cpuTimedWork ? platform::threadProcessorSeconds() : -1.0;
             timedSince_ = platform::wallSeconds();
           }
         }

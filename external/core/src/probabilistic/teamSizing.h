@@ -13,16 +13,17 @@
 //    (a run's items between the loops of a team, the method's own steps with them): what a team's
 //    tail is weighed against is what one thread would take. A lower figure counts at once, a higher
 //    one in proportion to its items up to learnedItems;
-//  - the processor time of the process over an item on a team of each size, over that of an item
-//    on one thread (a team's processor time is spent on the work, on sharing it out and on
-//    waiting; a thread that waits for a core spends none): a size whose
-//    items cost more than cpuAllowance times as much is left, and tried again after retryFirst
-//    seconds, then twice as long each time it is found so (up to retryMost). Of the team sizes (2,
-//    4, ... below the thread count, then the thread count itself) two threads are tried first; once
-//    they cost no more than that, the largest size the work allows that is not known to cost more,
-//    then the size below one that did: on a machine whose processors are pairs of hardware threads
-//    of one core, or whose memory the threads share, even costly items may cost a team more
-//    processor time per item, and a larger team may cost more than a smaller one;
+//  - the processor time over an item on a team of each size (its threads', and what its workers
+//    spend waiting after it), over that of an item on the calling thread alone (a team's processor
+//    time is spent on the work, on sharing it out and on waiting; a thread that waits for a core
+//    spends none): a size whose items cost more than cpuAllowance times as much is left, and tried
+//    again after retryFirst seconds, then twice as long each time it is found so (up to
+//    retryMost). Of the team sizes (2, 4, ... below the thread count, then the thread count itself)
+//    two threads are tried first; once they cost no more than that, the largest size the work
+//    allows that is not known to cost more, then the size below one that did: on a machine whose
+//    processors are pairs of hardware threads of one core, or whose memory the threads share, even
+//    costly items may cost a team more processor time per item, and a larger team may cost more
+//    than a smaller one;
 //  - the tail: a loop takes a team only where the tail expected is at most tailShare of its work
 //    on one thread, so that a team never takes longer than one thread would, even where it gets
 //    less than two cores' worth. The tail expected is the longest measured (beyond an item's own
@@ -61,7 +62,7 @@ constexpr double busyTail = 5e-3;        // the tail of a team whose workers sha
 constexpr double tailWait = 20.0;        // times a tail's length for which it counts whole
 constexpr int learnedItems = 256;        // a run of this many items on one thread tells an item's work whole
 constexpr double oneThreadAge = 0.25;    // seconds after which one thread's processor time is measured again
-// The least work of a run of items on one thread whose processor time counts: reading the process's
+// The least work of a run of items on one thread whose processor time counts: reading a processor
 // clock costs about a microsecond.
 constexpr double cpuTimedWork = 25e-6;
 
@@ -76,10 +77,10 @@ public:
   // calling thread spent longer reading them than it took to evaluate them alone.
   int chunkFor(int items, int threads) const;
   // What a loop did: its items, the threads it ran on (1: the calling thread alone), its wall time,
-  // the processor time of the process over it (negative: not measured; over a run of the calling
-  // thread alone it is measured where the run is long enough for the clock's own cost not to
-  // count), the tail its calling thread waited for its workers (platform::lastLoopTail), and
-  // whether it made workers (their start is in its processor time, which then says nothing of
+  // its processor time (over a team, its threads' and what the workers spent after the team loop
+  // before it; over a run alone, the calling thread's, measured where the run is long enough for the
+  // clock's own cost not to count; negative: not measured), the tail its calling thread waited for
+  // its workers (platform::lastLoopTail), and whether it made workers (their start is in its processor time, which then says nothing of
   // its size).
   void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
               bool madeWorkers = false);

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -320,6 +321,41 @@ TEST(ThreadTeam, WaitingWorkersSleep) {
     if (!awake.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (!awake.empty() && std::chrono::steady_clock::now() < until);
   EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
+}
+
+// Once a loop returns, the processor time of its workers' items is in what the workers say
+// (workerProcessorSeconds), also where a worker is still awake after them: the process's own clock,
+// read then, leaves out what a thread still running spent since the system last looked at it.
+TEST(ThreadTeam, AWorkersItemsAreInItsProcessorTimeOnceTheLoopReturns) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  const auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  bool workerTook = false;
+  for (int loop = 0; loop < 50; ++loop) {
+    std::mutex lock;
+    double workersItems = 0.0;
+    const double before = platform::workerProcessorSeconds();
+    runOnTeam(
+        std::min(4, maskProcessors()), 1, 32,
+        [&](int) {
+          const double start = threadSeconds();
+          while (threadSeconds() - start < 20e-6) {
+          }
+          if (teamThreadNumber() == 0) return;
+          const double spent = threadSeconds() - start;
+          const std::lock_guard<std::mutex> guard(lock);
+          workersItems += spent;
+        },
+        [] {});
+    const double said = platform::workerProcessorSeconds() - before;
+    workerTook = workerTook || workersItems > 0.0;
+    // A nanosecond an item for the rounding of the clocks' nanoseconds to seconds.
+    EXPECT_GE(said, workersItems - 32e-9) << "loop " << loop;
+  }
+  if (!workerTook) GTEST_SKIP() << "no worker took an item in 50 loops";
 }
 
 // The signals thread `id` of this process blocks, by /proc.

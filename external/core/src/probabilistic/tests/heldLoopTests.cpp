@@ -387,6 +387,34 @@ TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
   }
 }
 
+// What a team loop tells the sizer of its processor time holds its workers' items, whichever
+// threads ran them: the process's own clock, read as the loop returned, left out those of a worker
+// that was still awake after them, and a team seemed to take less than one thread.
+TEST(HeldLoop, TellsTheSizerTheProcessorTimeOfItsWorkersItems) {
+  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
+  const testing::IdleProcessors idle(2);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    TeamSizer sizer;
+    testing::learnItems(sizer, 100e-6, 16);
+    ASSERT_EQ(sizer.threadsFor(16, 2), 2);
+    HeldLoop loop;
+    loop.assign(16);
+    // Each item spends 100 us of its own thread's processor time.
+    const auto item = [](int) {
+      const double start = platform::threadProcessorSeconds();
+      while (platform::threadProcessorSeconds() - start < 100e-6) {
+      }
+    };
+    const auto never = [](int) { return false; };
+    loop.startBlock(16);
+    loop.use(1, sizer, 2, item, never);
+    ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
+    loop.startBlock(16, 16);
+    loop.use(1, sizer, 2, item, never);
+    EXPECT_GE(sizer.cpuRatio(2), 1.0) << "16 items of 100 us over 16 items of 100 us alone";
+  }
+}
+
 // The sizer counts on what it learnt only from the start of a run after the one it learnt in: a
 // block that starts a run tells it so at its first ask, and a block that goes on with a run does not.
 TEST(HeldLoop, TellsTheSizerWhereARunStarts) {
