@@ -145,7 +145,7 @@ struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
   std::atomic<int> number{0};  // its number in the loop it was chosen for last; 0: in none
-  std::atomic<std::int64_t> nanoseconds{0};  // its processor time, as it last said (teamProcessorSeconds)
+  std::atomic<std::int64_t> nanoseconds{0};  // its processor time, as it last said it
   pthread_t thread{};          // its thread, once made
   cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
   bool masked = false;
@@ -188,7 +188,9 @@ public:
   double workerSeconds() const {
     std::int64_t all = 0;
     const int made = started_.load(std::memory_order_acquire);
-    for (int w = 0; w < made; ++w) all += workers_[static_cast<std::size_t>(w)].nanoseconds.load(std::memory_order_acquire);
+    for (int w = 0; w < made; ++w) {
+      all += workers_[static_cast<std::size_t>(w)].nanoseconds.load(std::memory_order_acquire);
+    }
     return static_cast<double>(all) * 1e-9;
   }
   int awake() const {

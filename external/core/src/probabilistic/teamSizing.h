@@ -80,8 +80,8 @@ public:
   // its processor time (over a team, its threads' and what the workers spent after the team loop
   // before it; over a run alone, the calling thread's, measured where the run is long enough for the
   // clock's own cost not to count; negative: not measured), the tail its calling thread waited for
-  // its workers (platform::lastLoopTail), and whether it made workers (their start is in its processor time, which then says nothing of
-  // its size).
+  // its workers (platform::lastLoopTail), and whether it made workers (their start is in its
+  // processor time, which then says nothing of its size).
   void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
               bool madeWorkers = false);
   // A run of a method starts: once one starts after the sizer learnt from the run before it, its
