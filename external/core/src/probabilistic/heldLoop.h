@@ -93,8 +93,8 @@ private:
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
 //    twice as many as the last time (over the blocks of a run, until a team runs), and tells it
 //    the time of each such run of items as a loop of one thread (the calling thread's processor
-//    time too, where the run's work is at least cpuTimedWork, teamSizing.h, by what the sizer
-//    knows of an item; of a run whose work is below untimedWork, only one in untimedRuns): a block
+//    time too, where TeamSizer::timesProcessor says so by what the sizer knows of an item; of a
+//    run whose work is below untimedWork, only one in untimedRuns): a block
 //    is shared out soon after its work is known to pay for a team, and a cheap limit state that
 //    stays on one thread is timed only now and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
@@ -339,7 +339,10 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
             timedFrom_ = k;
             // Not while the work is unknown: the first run alone of all tells one thread's
             // processor time nothing (teamSizing.h).
-            cpuSince_ = work >= cpuTimedWork ? platform::threadProcessorSeconds() : -1.0;
+            // The most a team loop from here could take: a round, or as far as it may evaluate ahead.
+            const int reach = rounds_ ? std::min(count_, k - 1 + maxThreads) : aheadLimit(k);
+            const double workLeft = static_cast<double>(reach - k + 1) * team.itemSeconds();
+            cpuSince_ = team.timesProcessor(work, workLeft) ? platform::threadProcessorSeconds() : -1.0;
             timedSince_ = platform::wallSeconds();
           }
         }

@@ -178,6 +178,10 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
   }
 }
 
+bool TeamSizer::timesProcessor(double work, double workLeft) const {
+  return work >= cpuTimedWork && (warm_ || (aloneRuns_ > 1 && workLeft >= busyTail / tailShare));
+}
+
 int TeamSizer::chunkFor(int items, int threads) const {
   if (itemSeconds_ <= 0.0 || threads < 1) return 1;
   const double byWork = std::ceil(chunkSeconds / itemSeconds_);

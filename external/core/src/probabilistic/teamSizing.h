@@ -38,10 +38,10 @@
 //    counted), so that a first run of a few milliseconds paid more for a team than it gained.
 // And a loop takes at most as many threads as give each minWorkPerThread of work: below that, waking
 // a team costs more than it gives. A loop runs on the calling thread until one thread's processor
-// time per item is known from a run alone of at least cpuTimedWork (not the first of all, which
-// pays for a process's first touches of the memory), and again once that figure is older than
-// oneThreadAge seconds, until a run alone has measured it anew: a team's figure is only as good as
-// the one it is weighed against.
+// time per item is known from a run alone that read the processor clock (timesProcessor; not the
+// first of all, which pays for a process's first touches of the memory), and again once that figure
+// is older than oneThreadAge seconds, until a run alone has measured it anew: a team's figure is
+// only as good as the one it is weighed against.
 //
 // The numbers a method computes never depend on the team, only how soon they are there.
 
@@ -84,6 +84,18 @@ public:
   // processor time, which then says nothing of its size).
   void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
               bool madeWorkers = false);
+  // Whether a run of items on the calling thread alone, of `work` seconds, reads the processor
+  // clock for one thread's figure, where a team loop from its start could take `workLeft` seconds:
+  // where its work is at least cpuTimedWork, and while the sizer has learnt only in its first run
+  // only where that may be a team's (a loop of busyTail / tailShare of work, above) by the work of
+  // an item as a run alone after the first of all told it (that one pays for the process's first
+  // touches, and made an item of a tenth of a microsecond look like several). A read of a
+  // processor clock has the system count the thread's time then and there, and a thread whose time
+  // slice ran out is then switched out at once, where the next tick (4 ms apart) would have found
+  // it later or after its run: beside 8 busy processes on 8 cores, fresh processes of importance
+  // sampling on SeriesSystem, whose first runs of 2 ms read it twice to ten times at 2 to 8
+  // threads, waited a slice of theirs 0.5 to 0.6 of the time, and 0.0 to 0.05 on one thread.
+  bool timesProcessor(double work, double workLeft) const;
   // A run of a method starts: once one starts after the sizer learnt from the run before it, its
   // figures are no longer only those of a cold process (above).
   void startRun() { warm_ = warm_ || aloneRuns_ > 0; }

@@ -139,10 +139,11 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhe
 // each, whatever the method expects.
 TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
-// Items of at least a millisecond (they sleep that long) take a team once two stretches on the
+// Items of at least a millisecond (they sleep that long) take a team once three stretches on the
 // calling thread have told their work and one thread's processor time (the first of a process counts
-// for the work alone): two threads, the size a team starts from. Decided by a lower bound of the time
-// alone: an item never takes less than its sleep.
+// for the work alone, and in a process's first run the processor time is read only where a team may
+// follow by an item's work as a later stretch told it): two threads, the size a team starts from.
+// Decided by a lower bound of the time alone: an item never takes less than its sleep.
 TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
   const int threads = std::min(4, platform::processorCount());
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
@@ -165,7 +166,7 @@ TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
         },
         [] {});
   }
-  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
+  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 4 * probeItems + 1) << "after three stretches alone";
   EXPECT_EQ(firstTeam, 2);
 }
 

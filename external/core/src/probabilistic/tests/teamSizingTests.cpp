@@ -237,6 +237,30 @@ TEST(TeamSizer, AFirstRunTakesATeamOnlyForWorkThatPaysABusyTail) {
   EXPECT_EQ(team.threadsFor(1000, 8), 2) << "1 ms of work in a later run, on an idle machine";
 }
 
+// A run alone reads the processor clock where its work makes the reading worth its cost, and in a
+// first run only where a team may still take the work ahead, by a figure of an item from a run
+// alone after the first of all: a short first run reads none.
+TEST(TeamSizer, AFirstRunReadsTheProcessorClockOnlyWhereATeamMayFollow) {
+  const double teamWork = busyTail / tailShare;  // the least work of a team loop in a first run
+  struct Case {
+    int runsAlone;  // runs alone recorded before
+    bool later;     // in a run after the first
+    double work, workLeft;
+    bool reads;
+  };
+  for (const Case& c : {Case{1, false, 1e-3, 2 * teamWork, false}, Case{2, false, 1e-3, 0.5 * teamWork, false},
+                        Case{2, false, 1e-3, teamWork, true}, Case{2, false, 0.5 * cpuTimedWork, 2 * teamWork, false},
+                        Case{1, true, 1e-3, 1e-3, true}, Case{1, true, 0.5 * cpuTimedWork, 1e-3, false}}) {
+    TeamSizer team;
+    team.startRun();
+    for (int run = 0; run < c.runsAlone; ++run) team.record(256, 1, 256e-6, 256e-6);
+    if (c.later) team.startRun();
+    EXPECT_EQ(team.timesProcessor(c.work, c.workLeft), c.reads)
+        << c.runsAlone << " run(s) alone, " << (c.later ? "a later run: " : "the first run: ") << c.work << " s, "
+        << c.workLeft << " s ahead";
+  }
+}
+
 // What a loop on one thread tells of the work of an item: its wall time per item, a lower figure at
 // once (the first items of a process and of a run pay for their first touches), a higher one in
 // proportion to its items, up to learnedItems; a team's wall time times its threads only where it
