@@ -6,13 +6,11 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -28,13 +26,6 @@ namespace {
 // maxSpinSeconds), looking at the clock every spinRoundsPerLook rounds of one load and a pause.
 constexpr double spinShare = 1.0 / 32.0;
 constexpr int spinRoundsPerLook = 32;
-
-// The calling thread's processor time, in nanoseconds.
-std::int64_t threadNanoseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -145,7 +136,7 @@ struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
   std::atomic<int> number{0};  // its number in the loop it was chosen for last; 0: in none
-  std::atomic<std::int64_t> nanoseconds{0};  // its processor time, as it last said it
+  std::atomic<double> seconds{0.0};  // its processor time, as it last said it
   pthread_t thread{};          // its thread, once made
   cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
   bool masked = false;
@@ -186,12 +177,10 @@ public:
   }
   // The processor time of the workers, as each last said.
   double workerSeconds() const {
-    std::int64_t all = 0;
+    double all = 0.0;
     const int made = started_.load(std::memory_order_acquire);
-    for (int w = 0; w < made; ++w) {
-      all += workers_[static_cast<std::size_t>(w)].nanoseconds.load(std::memory_order_acquire);
-    }
-    return static_cast<double>(all) * 1e-9;
+    for (int w = 0; w < made; ++w) all += workers_[static_cast<std::size_t>(w)].seconds.load(std::memory_order_acquire);
+    return all;
   }
   int awake() const {
     int count = 0;
@@ -265,7 +254,7 @@ void Team::leaveWorkersBehind() {
     worker.wake.store(0);
     worker.sleeping.store(false);
     worker.number.store(0);
-    worker.nanoseconds.store(0);
+    worker.seconds.store(0.0);
     worker.masked = false;
   }
   chosen_ = 0;
@@ -375,7 +364,7 @@ void Team::serve(Worker& self) {
       }
       // Said before the counter is read again, and the caller reads it after changing the
       // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
-      self.nanoseconds.store(threadNanoseconds(), std::memory_order_release);
+      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
       self.sleeping.store(true, std::memory_order_seq_cst);
       if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
       self.sleeping.store(false, std::memory_order_relaxed);
@@ -409,7 +398,7 @@ double Team::join(Worker& self) {
       takeItems();
       until = spinUntil(wallSeconds());
       // Before it leaves the loop: the caller, which waits for that, then counts its items.
-      self.nanoseconds.store(threadNanoseconds(), std::memory_order_release);
+      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
     }
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();

@@ -1,11 +1,12 @@
 #include "platform/threadTeam.h"
 
+#include "platform/clocks.h"
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,11 +329,7 @@ TEST(ThreadTeam, WaitingWorkersSleep) {
 // read then, leaves out what a thread still running spent since the system last looked at it.
 TEST(ThreadTeam, AWorkersItemsAreInItsProcessorTimeOnceTheLoopReturns) {
   if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
-  const auto threadSeconds = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
+  const auto threadSeconds = platform::threadProcessorSeconds;
   bool workerTook = false;
   for (int loop = 0; loop < 50; ++loop) {
     std::mutex lock;
@@ -352,7 +349,7 @@ TEST(ThreadTeam, AWorkersItemsAreInItsProcessorTimeOnceTheLoopReturns) {
         [] {});
     const double said = platform::workerProcessorSeconds() - before;
     workerTook = workerTook || workersItems > 0.0;
-    // A nanosecond an item for the rounding of the clocks' nanoseconds to seconds.
+    // A nanosecond an item for the rounding of the clocks' seconds.
     EXPECT_GE(said, workersItems - 32e-9) << "loop " << loop;
   }
   if (!workerTook) GTEST_SKIP() << "no worker took an item in 50 loops";
