@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/clocks.h"
 #include "platform/threadTeam.h"
@@ -167,8 +168,16 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
     tailTime_ = time;
   }
   if (madeWorkers || perItemCpu <= 0.0 || oneCpu_ <= 0.0) return;
-  Size& size = entry(threads);
   const double ratio = perItemCpu / oneCpu_;
+  if (ratio < staleOneThread) {
+    // A team spends no less processor time on an item than one thread does: a figure far below one
+    // thread's says that one thread's is not this work's (a cold process's first items, which its
+    // first touches of the memory swelled, or another limit state's), and weighed against it any
+    // team would look cheap. Loops run on the calling thread until a run alone has measured it anew.
+    oneCpuAt_ = -std::numeric_limits<double>::infinity();
+    return;
+  }
+  Size& size = entry(threads);
   size.ratio = size.ratio > 0.0 ? 0.5 * (size.ratio + ratio) : ratio;
   if (size.ratio > cpuAllowance) {
     size.backoff = size.backoff > 0.0 ? std::min(2.0 * size.backoff, retryMost) : retryFirst;

@@ -40,8 +40,9 @@
 // a team costs more than it gives. A loop runs on the calling thread until one thread's processor
 // time per item is known from a run alone that read the processor clock (timesProcessor; not the
 // first of all, which pays for a process's first touches of the memory), and again once that figure
-// is older than oneThreadAge seconds, until a run alone has measured it anew: a team's figure is
-// only as good as the one it is weighed against.
+// is older than oneThreadAge seconds, or a team's figure far below it (staleOneThread) says it is not
+// the work's, until a run alone has measured it anew: a team's figure is only as good as the one it
+// is weighed against.
 //
 // The numbers a method computes never depend on the team, only how soon they are there.
 
@@ -62,6 +63,9 @@ constexpr double busyTail = 5e-3;        // the tail of a team whose workers sha
 constexpr double tailWait = 20.0;        // times a tail's length for which it counts whole
 constexpr int learnedItems = 256;        // a run of this many items on one thread tells an item's work whole
 constexpr double oneThreadAge = 0.25;    // seconds after which one thread's processor time is measured again
+// A team's processor time per item below this share of one thread's says that one thread's figure
+// is not the work's: it is measured again before a team is weighed against it.
+constexpr double staleOneThread = 0.5;
 // The least work of a run of items on one thread whose processor time counts: reading a processor
 // clock costs about a microsecond.
 constexpr double cpuTimedWork = 25e-6;

@@ -367,7 +367,12 @@ TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
     ASSERT_EQ(sizer.threadsFor(16, 2), 2);
     HeldLoop loop;
     loop.assign(16);
-    const auto item = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
+    // Items of 100 us of processor time each, as the sizer learnt them alone.
+    const auto item = [](int) {
+      const double start = platform::threadProcessorSeconds();
+      while (platform::threadProcessorSeconds() - start < 100e-6) {
+      }
+    };
     const auto never = [](int) { return false; };
     loop.startBlock(16);
     loop.use(1, sizer, 2, item, never);
@@ -378,12 +383,12 @@ TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
     }
     loop.startBlock(16, sameRun ? 16 : 0);
     loop.use(1, sizer, 2, item, never);
-    // Sleeping items take next to no processor time: 2 ms over 16 items of 100 us is a ratio of 1.25.
+    // 2 ms over 16 items of 100 us adds 1.25 to the ratio of the items' own time, about 1.
     if (sameRun) {
-      EXPECT_GT(sizer.cpuRatio(2), 1.25);
+      EXPECT_GT(sizer.cpuRatio(2), 1.9);
     } else {
-      EXPECT_GT(sizer.cpuRatio(2), 0.0);
-      EXPECT_LT(sizer.cpuRatio(2), 1.25);
+      EXPECT_GT(sizer.cpuRatio(2), 0.9);
+      EXPECT_LT(sizer.cpuRatio(2), 1.9);
     }
   }
 }

@@ -325,6 +325,30 @@ TEST(TeamSizer, WeighsATeamAgainstARecentProcessorTimeOfOneThread) {
   EXPECT_EQ(team.threadsFor(1000, 8), 2);
 }
 
+// A team whose items cost far less processor time than one thread's figure says that figure is not
+// the work's (a cold process's first items, another limit state's): weighed against it, a team of
+// any cost would look cheap. Loops run alone until a run alone has measured it anew, and the team
+// is weighed against that.
+TEST(TeamSizer, MeasuresOneThreadAnewWhereATeamLooksFarCheaperThanIt) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  TeamSizer team;
+  team.startRun();
+  team.record(1000, 1, 1e-3, 1e-3);
+  team.startRun();
+  team.record(1000, 1, 20e-3, 20e-3);  // 20 us an item, swollen by first touches
+  ASSERT_EQ(team.threadsFor(1000, 8), 2);
+  team.record(1000, 2, 0.2e-3, 0.4e-3);  // 0.4 us an item: twice the work's 0.2 us
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "one thread's figure is not the work's";
+  EXPECT_EQ(team.cpuRatio(2), 0.0) << "nor is a ratio to it";
+  team.record(200, 1, 40e-6, 40e-6);
+  ASSERT_EQ(team.threadsFor(1000, 8), 2) << "measured anew";
+  team.record(1000, 2, 0.2e-3, 0.4e-3);
+  EXPECT_DOUBLE_EQ(team.cpuRatio(2), 2.0);
+  EXPECT_EQ(team.threadsFor(1000, 8), 1) << "two threads cost twice one thread's processor time";
+}
+
 // Of the sizes measured, the largest whose items cost no more than one thread's is kept, whatever
 // lies between it and the smaller ones; none beyond one that cost too much is tried until that one
 // is due again; one never measured below it is tried; and no team at all where two threads cost
