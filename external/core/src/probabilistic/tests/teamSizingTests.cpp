@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,15 @@ TEST(TeamSizer, MeasuresOneThreadAnewWhereATeamLooksFarCheaperThanIt) {
   team.record(1000, 2, 0.2e-3, 0.4e-3);
   EXPECT_DOUBLE_EQ(team.cpuRatio(2), 2.0);
   EXPECT_EQ(team.threadsFor(1000, 8), 1) << "two threads cost twice one thread's processor time";
+  // On either side of half of one thread's figure: below it the figure is measured again, above it
+  // a team a little cheaper than one thread (another code path, a warmer cache) is a ratio kept.
+  for (const auto& [ratio, stale] : {std::pair{0.45, true}, std::pair{0.55, false}}) {
+    TeamSizer sizer;
+    testing::learnItems(sizer, 0.2e-6, 1000);
+    sizer.record(1000, 2, 0.1e-3, 1000 * 0.2e-6 * ratio);
+    EXPECT_DOUBLE_EQ(sizer.cpuRatio(2), stale ? 0.0 : ratio) << ratio;
+    EXPECT_EQ(sizer.threadsFor(1000, 8) > 1, !stale) << ratio;
+  }
 }
 
 // Of the sizes measured, the largest whose items cost no more than one thread's is kept, whatever
