@@ -341,7 +341,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
             // processor time nothing (teamSizing.h).
             // The most a team loop from here could take: a round, or as far as it may evaluate ahead.
             const int reach = rounds_ ? std::min(count_, k - 1 + maxThreads) : aheadLimit(k);
-            const double workLeft = static_cast<double>(reach - k + 1) * team.itemSeconds();
+            const double workLeft = static_cast<double>(reach - k + 1) * team.teamItemSeconds();
             cpuSince_ = team.timesProcessor(work, workLeft) ? platform::threadProcessorSeconds() : -1.0;
             timedSince_ = platform::wallSeconds();
           }

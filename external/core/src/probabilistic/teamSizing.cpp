@@ -112,15 +112,16 @@ int TeamSizer::threadsFor(int items, int maxThreads) const {
   if (const int fixed = fixedTeams.load(std::memory_order_relaxed); fixed > 0) {
     return std::min({fixed, maxThreads, items});
   }
-  if (itemSeconds_ <= 0.0 || oneCpu_ <= 0.0) return 1;
-  const int most = largestFor(items, maxThreads, itemSeconds_);
+  const double item = teamItemSeconds();
+  if (item <= 0.0 || oneCpu_ <= 0.0) return 1;
+  const int most = largestFor(items, maxThreads, item);
   if (most <= 1) return 1;
   const double time = now();
   if (time - oneCpuAt_ > oneThreadAge) return 1;
   int size = efficientSize(most, maxThreads, time);
   if (size <= 1) return 1;
   // The tail a team may cost: smaller teams where a larger one would wait too long for it.
-  const double work = static_cast<double>(items) * itemSeconds_;
+  const double work = static_cast<double>(items) * item;
   const double measured = tailAt(time);
   // Not read while cold: every team counts a busy machine's tail then.
   const int idle = warm_ ? idleProcessors() : 0;
@@ -144,8 +145,12 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
       value += (figure - value) * std::min(1.0, static_cast<double>(items) / static_cast<double>(learnedItems));
     }
   };
+  const auto least = [this](double figure) {
+    if (leastItem_ <= 0.0 || figure < leastItem_) leastItem_ = figure;
+  };
   if (threads <= 1) {
     learn(itemSeconds_, wallSeconds / static_cast<double>(items));
+    least(wallSeconds / static_cast<double>(items));
     // The first run alone of all pays for the first touches of a process, and a short one for the
     // clock's own reads.
     if (perItemCpu > 0.0 && aloneRuns_ > 0 && wallSeconds >= cpuTimedWork) {
@@ -160,6 +165,7 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
   // dearer.
   const double teamItem = wallSeconds * static_cast<double>(threads) / static_cast<double>(items);
   if (itemSeconds_ <= 0.0 || teamItem < itemSeconds_) itemSeconds_ = teamItem;
+  least(teamItem);
   const double time = now();
   // The tail beyond the items under way when the calling thread ran out.
   const double excess = tailSeconds - 2.0 * itemSeconds_;

@@ -36,6 +36,15 @@
 //    process (the first touches of its memory, tables and code), which make an item look dearer
 //    than it is, and a team's workers start cold as well (their threads made, the processors
 //    counted), so that a first run of a few milliseconds paid more for a team than it gained.
+//    And while it has learnt only in its first run, a team is weighed by the least work of an item
+//    measured, not the learnt one: a cold process's items grow dearer mid-run where they first
+//    touch memory (a sampling method's draws reading pages of the lattice table that no earlier
+//    draw read), never cheaper than their work. From a program folder just copied, whose table the
+//    system's cache holds in small pages, the first touches of the whole table cost crude Monte
+//    Carlo's first run 30 ms more (on a paravirtualised machine, where a first touch of a page is
+//    1 to 2 us and the touches of several threads wait for one another); its runs alone measured
+//    items of 0.03 us, then 17 us once a draw met the cold pages, and weighed by those a team took
+//    1 544 items for 19 ms that one thread evaluates in 0.1 ms once the table is read.
 // And a loop takes at most as many threads as give each minWorkPerThread of work: below that, waking
 // a team costs more than it gives. A loop runs on the calling thread until one thread's processor
 // time per item is known from a run alone that read the processor clock (timesProcessor; not the
@@ -89,10 +98,10 @@ public:
   void record(int items, int threads, double wallSeconds, double cpuSeconds = -1.0, double tailSeconds = 0.0,
               bool madeWorkers = false);
   // Whether a run of items on the calling thread alone, of `work` seconds, reads the processor
-  // clock for one thread's figure, where a team loop from its start could take `workLeft` seconds:
-  // where its work is at least cpuTimedWork, and while the sizer has learnt only in its first run
-  // only where that may be a team's (a loop of busyTail / tailShare of work, above) by the work of
-  // an item as a run alone after the first of all told it (that one pays for the process's first
+  // clock for one thread's figure, where a team loop from its start could take `workLeft` seconds
+  // by teamItemSeconds: where its work is at least cpuTimedWork, and while the sizer has learnt
+  // only in its first run only where that may be a team's (a loop of busyTail / tailShare of work,
+  // above) after a run alone after the first of all (that one pays for the process's first
   // touches, and made an item of a tenth of a microsecond look like several). A read of a
   // processor clock has the system count the thread's time then and there, and a thread whose time
   // slice ran out is then switched out at once, where the next tick (4 ms apart) would have found
@@ -108,6 +117,9 @@ public:
 
   // The work of an item in seconds, as learnt from the loops; 0 while unknown.
   double itemSeconds() const { return itemSeconds_; }
+  // The work of an item a team is weighed by: the learnt one, and while the sizer has learnt only
+  // in its first run the least measured (above).
+  double teamItemSeconds() const { return warm_ ? itemSeconds_ : leastItem_; }
   // The processor time of an item on a team of `threads` over that on one thread, as measured; 0
   // while not measured.
   double cpuRatio(int threads) const;
@@ -129,6 +141,7 @@ private:
 
   std::array<Size, 16> sizes_{};  // sizes 2, 4, ... and thread counts (at most 16 kept)
   double itemSeconds_ = 0.0;      // work of an item; 0 while unknown
+  double leastItem_ = 0.0;        // the least work of an item measured; 0 while unknown
   double oneCpu_ = 0.0;           // processor time of an item on one thread; 0 while unknown
   double oneCpuAt_ = 0.0;         // when it was last measured (platform::wallSeconds)
   int aloneRuns_ = 0;             // runs of items on one thread recorded

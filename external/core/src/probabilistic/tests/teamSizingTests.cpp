@@ -238,6 +238,32 @@ TEST(TeamSizer, AFirstRunTakesATeamOnlyForWorkThatPaysABusyTail) {
   EXPECT_EQ(team.threadsFor(1000, 8), 2) << "1 ms of work in a later run, on an idle machine";
 }
 
+// In a first run a team is weighed by the least work of an item measured: items that grow dearer
+// mid-run pay for a cold process's first touches (draws that meet pages of a table no draw read
+// before), which one thread pays once and a team does not share out. Items that cost as much in
+// every run alone are worth a team from the first run on.
+TEST(TeamSizer, AFirstRunWeighsATeamByTheLeastWorkOfAnItemItMeasured) {
+  const testing::IdleProcessors idle(8);
+  const int worthBusy = static_cast<int>(busyTail / tailShare / 20e-6);  // items of 20 us that pay a busy tail
+  TeamSizer cold;
+  cold.startRun();
+  cold.record(8, 1, 8e-3, 8e-3);                     // the first of all
+  cold.record(16, 1, 16 * 0.05e-6, -1.0);            // items of 0.05 us
+  cold.record(256, 1, 256 * 20e-6, 256 * 20e-6);     // then 20 us: first touches
+  EXPECT_DOUBLE_EQ(cold.itemSeconds(), 20e-6);
+  EXPECT_EQ(cold.threadsFor(2 * worthBusy, 8), 1) << "0.1 ms of work by its cheapest items";
+  cold.startRun();
+  EXPECT_EQ(cold.threadsFor(2 * worthBusy, 8), 2) << "in a later run the learnt work counts";
+
+  TeamSizer costly;
+  costly.startRun();
+  costly.record(8, 1, 8e-3, 8e-3);
+  costly.record(16, 1, 16 * 20e-6, -1.0);
+  costly.record(32, 1, 32 * 20e-6, 32 * 20e-6);
+  EXPECT_EQ(costly.threadsFor(worthBusy - 10, 8), 1);
+  EXPECT_EQ(costly.threadsFor(worthBusy + 10, 8), 2) << "items of 20 us in every run alone";
+}
+
 // A run alone reads the processor clock where its work makes the reading worth its cost, and in a
 // first run only where a team may still take the work ahead, by a figure of an item from a run
 // alone after the first of all: a short first run reads none.
