@@ -140,6 +140,10 @@ struct alignas(64) Worker {
   pthread_t thread{};          // its thread, once made
   cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
   bool masked = false;
+  std::atomic<int> sleptOn{-1};  // the processor it last went to sleep on; -1 unknown
+  // Held to one processor for its wake (Team::place): it takes `mask` again once in an open loop,
+  // where the loops' thread writes neither.
+  std::atomic<bool> placed{false};
 };
 
 // The calling thread's number and team for the items of one loop; restored after.
@@ -182,6 +186,7 @@ public:
     for (int w = 0; w < made; ++w) all += workers_[static_cast<std::size_t>(w)].seconds.load(std::memory_order_acquire);
     return all;
   }
+  unsigned placements() const { return placements_.load(std::memory_order_relaxed); }
   int awake() const {
     int count = 0;
     const int made = started_.load(std::memory_order_relaxed);
@@ -193,8 +198,11 @@ private:
   // Chooses the workers of a loop, up to `wanted` and one fewer than the processors of the calling
   // thread's mask (making those it lacks), each free to run on those processors but the one that
   // thread runs on, and numbers them 1, 2, ...; how many it chose. Called by the thread that runs
-  // the loop only, while it holds busy_.
-  int choose(int wanted);
+  // the loop only, while it holds busy_, which begins the loop `now`.
+  int choose(int wanted, double now);
+  // Holds each sleeping worker of the loop, for its wake, to a processor of `mask` of its own: the
+  // one it slept on, or one that no other thread of the team is on. Called by choose().
+  void place(const cpu_set_t& mask, int here);
   // Makes the thread of worker `index`; false when the system makes none.
   bool makeWorker(int index);
   void serve(Worker& self);
@@ -236,6 +244,8 @@ private:
   bool madeWorkers_ = false;              // the loop under way made workers
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
   std::atomic<bool> lackingCores_{false};
+  double lastEnded_ = 0.0;  // when the last loop on a team returned (wallSeconds); by the holder of busy_
+  std::atomic<unsigned> placements_{0};  // workers held to a processor for a wake (testing::workerPlacements)
 };
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
@@ -256,6 +266,8 @@ void Team::leaveWorkersBehind() {
     worker.number.store(0);
     worker.seconds.store(0.0);
     worker.masked = false;
+    worker.sleptOn.store(-1);
+    worker.placed.store(false);
   }
   chosen_ = 0;
   started_.store(0);
@@ -318,7 +330,7 @@ bool Team::makeWorker(int index) {
   return true;
 }
 
-int Team::choose(int wanted) {
+int Team::choose(int wanted, double now) {
   for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
   chosen_ = 0;
   madeWorkers_ = false;
@@ -346,7 +358,58 @@ int Team::choose(int wanted) {
     worker.number.store(w + 1, std::memory_order_relaxed);
     chosen_ = w + 1;
   }
+  // After a pause the workers' processors have idled, and a worker woken on one may find it slow to
+  // come back (on a virtual machine, whose host takes an idle virtual processor's core for other
+  // work); the system then moves it to a processor that runs, another thread of the team's, where
+  // it shares that processor for the whole loop and wakes again next time. Held, it waits for its
+  // own processor: a late start, not half of another's.
+  if (processors.known && chosen_ > 0 && now - lastEnded_ >= placeAfterSeconds &&
+      idleProcessors() > chosen_) {
+    place(mask, here);
+  }
   return chosen_;
+}
+
+void Team::place(const cpu_set_t& mask, int here) {
+  cpu_set_t used;
+  CPU_ZERO(&used);
+  if (here >= 0 && here < CPU_SETSIZE) CPU_SET(here, &used);
+  // First the processors that are the workers' already (where each slept, or runs), then one each
+  // for those that slept on a processor the team has or the mask leaves out.
+  std::array<int, maxWorkers> target{};
+  for (int w = 0; w < chosen_; ++w) {
+    const Worker& worker = workers_[static_cast<std::size_t>(w)];
+    const int on = worker.sleptOn.load(std::memory_order_relaxed);
+    const bool sleeping = worker.sleeping.load(std::memory_order_relaxed);
+    int& to = target[static_cast<std::size_t>(w)];
+    to = -1;  // not held
+    if (on < 0 || on >= CPU_SETSIZE) continue;
+    if (!sleeping || (CPU_ISSET(on, &mask) && !CPU_ISSET(on, &used))) {
+      if (sleeping) to = on;
+      CPU_SET(on, &used);
+    } else {
+      to = CPU_SETSIZE;  // a processor of its own, below
+    }
+  }
+  int free = 0;
+  for (int w = 0; w < chosen_; ++w) {
+    int& to = target[static_cast<std::size_t>(w)];
+    if (to == CPU_SETSIZE) {
+      while (free < CPU_SETSIZE && (!CPU_ISSET(free, &mask) || CPU_ISSET(free, &used))) ++free;
+      if (free == CPU_SETSIZE) break;
+      to = free;
+      CPU_SET(free, &used);
+    }
+    if (to < 0) continue;
+    Worker& worker = workers_[static_cast<std::size_t>(w)];
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(to, &one);
+    if (pthread_setaffinity_np(worker.thread, sizeof one, &one) == 0) {
+      worker.placed.store(true, std::memory_order_relaxed);
+      placements_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
 }
 
 void Team::serve(Worker& self) {
@@ -365,6 +428,7 @@ void Team::serve(Worker& self) {
       // Said before the counter is read again, and the caller reads it after changing the
       // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
       self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
+      self.sleptOn.store(sched_getcpu(), std::memory_order_relaxed);
       self.sleeping.store(true, std::memory_order_seq_cst);
       if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
       self.sleeping.store(false, std::memory_order_relaxed);
@@ -391,6 +455,11 @@ double Team::join(Worker& self) {
   // said before a loop opens, so a worker that sees it open also sees it held. Its number is set
   // before the loop opens, and 0 when the loop did not choose it.
   if (open_.load(std::memory_order_seq_cst) && !held_.load(std::memory_order_seq_cst)) {
+    // Free again to run on the team's processors: a processor held for a wake may be taken by other
+    // work for long. The loops' thread writes the mask only while no worker is in a loop.
+    if (self.placed.exchange(false, std::memory_order_relaxed) && self.masked) {
+      pthread_setaffinity_np(self.thread, sizeof self.mask, &self.mask);
+    }
     const int number = self.number.load(std::memory_order_relaxed);
     const int threads = threads_.load(std::memory_order_relaxed);
     if (number > 0 && number < threads) {
@@ -446,7 +515,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     return;
   }
   const double began = wallSeconds();
-  const int workers = choose(std::min(threads - 1, maxWorkers));
+  const int workers = choose(std::min(threads - 1, maxWorkers), began);
   lastMade = madeWorkers_;
   if (workers == 0) {
     busy_.store(false, std::memory_order_release);
@@ -499,6 +568,7 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   lastHeldUp = verdict == 0 ? heldUp(ranOut - began, lastTail, last - first + 1, size) : verdict == 1;
   lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
+  lastEnded_ = wallSeconds();
   const std::exception_ptr error = std::exchange(error_, nullptr);
   busy_.store(false, std::memory_order_release);
   if (error) std::rethrow_exception(error);
@@ -554,6 +624,7 @@ namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
 unsigned workerWakes() { return team().wakes(); }
+unsigned workerPlacements() { return team().placements(); }
 HeldUpLoops::HeldUpLoops(bool heldUp) { heldUpForTests.store(heldUp ? 1 : 2); }
 HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(0); }
 SystemFilesAt::SystemFilesAt(const std::string& root) { readSystemFilesFrom(root); }

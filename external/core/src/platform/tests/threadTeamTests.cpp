@@ -519,11 +519,16 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
 // runs on (where the system would put a worker the thread wakes: workers piled up there and on a
 // few others beside busy processes): a thread narrowed to three processors (as taskset narrows a
 // process) gets a team of three however many it asks for, and its workers may run on two of those
-// three. The items sleep, so that the workers get a core even where there is none free.
+// three. The items sleep, so that the workers get a core even where there is none free. So too for
+// loops after a pause, before which a worker is held to one processor for its wake where the machine
+// has a processor idle for each: in its items it may run on all of them again, and the loops held
+// workers where the machine said it had room for them.
 TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
   if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: nothing to narrow";
   for (const int narrowedTo : {3, 0}) {
+    for (const bool paused : {false, true}) {
     SCOPED_TRACE(narrowedTo > 0 ? "narrowed to three processors" : "the whole mask");
+    SCOPED_TRACE(paused ? "loops after a pause" : "loops one after another");
     std::thread([&] {
       cpu_set_t callers;
       ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
@@ -542,7 +547,15 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
       std::mutex lock;
       std::vector<cpu_set_t> masks;
       int largest = 0;
-      for (int loop = 0; loop < 1000 && masks.size() < 20; ++loop) {
+      unsigned placedBefore = 0;  // as the first loop returned: its workers may not have slept yet
+      int roomyLoops = 0;  // loops after a pause on a machine with a processor idle for each thread
+      for (int loop = 0; loop < 1000 && (masks.size() < 20 || (paused && loop < 16)); ++loop) {
+        if (loop == 1) placedBefore = platform::testing::workerPlacements();
+        if (paused) {
+          std::this_thread::sleep_for(std::chrono::duration<double>(2.0 * platform::placeAfterSeconds));
+          // What the loop reads too: the calling thread's count, taken at most processorsAge ago.
+          roomyLoops += loop > 0 && platform::idleProcessors() >= std::min(8, CPU_COUNT(&callers)) ? 1 : 0;
+        }
         runOnTeam(
             8, 1, 16,
             [&](int) {
@@ -559,6 +572,11 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
       }
       EXPECT_EQ(largest, std::min(8, CPU_COUNT(&callers)));
       ASSERT_FALSE(masks.empty()) << "the workers took no item in 1000 loops";
+      const unsigned placed = platform::testing::workerPlacements() - placedBefore;
+      // The count read before a loop may be taken anew in it, at most once every processorsAge.
+      if (roomyLoops >= 10) {
+        EXPECT_GT(placed, 0u) << roomyLoops << " loops after a pause with room held no worker";
+      }
       for (const cpu_set_t& mask : masks) {
         EXPECT_EQ(CPU_COUNT(&mask), CPU_COUNT(&callers) - 1);
         cpu_set_t within;
@@ -566,6 +584,7 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
         EXPECT_TRUE(CPU_EQUAL(&within, &mask)) << "a worker may run outside the calling thread's mask";
       }
     }).join();
+    }
   }
 }
 
