@@ -184,7 +184,14 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
     return;
   }
   Size& size = entry(threads);
-  size.ratio = size.ratio > 0.0 ? 0.5 * (size.ratio + ratio) : ratio;
+  // One figure above the allowance between figures within it is a loop that met something else
+  // (threads woken on processors the host had given away, other work for a moment), and the mean
+  // of it and the last one left a size that costs 1.07 for a tenth of a second and more: at 8 threads
+  // on a free machine, where a team of 8 costs 1.06 to 1.08 of one thread's time per item and now
+  // and then a loop 1.12 to 1.2, crude Monte Carlo on a costly limit state ran some of its runs on 4
+  // threads, twice as long. Two in a row tell what the size costs.
+  size.ratio = size.last > 0.0 ? std::min(size.last, ratio) : ratio;
+  size.last = ratio;
   if (size.ratio > cpuAllowance) {
     size.backoff = size.backoff > 0.0 ? std::min(2.0 * size.backoff, retryMost) : retryFirst;
     size.retryAt = time + size.backoff;

@@ -16,8 +16,9 @@
 //  - the processor time over an item on a team of each size (its threads', and what its workers
 //    spend waiting after it), over that of an item on the calling thread alone (a team's processor
 //    time is spent on the work, on sharing it out and on waiting; a thread that waits for a core
-//    spends none): a size whose items cost more than cpuAllowance times as much is left, and tried
-//    again after retryFirst seconds, then twice as long each time it is found so (up to
+//    spends none): a size whose items cost more than cpuAllowance times as much (in its first
+//    loop, and then in its last two in a row: one loop alone may meet something else) is left, and
+//    tried again after retryFirst seconds, then twice as long each time it is found so (up to
 //    retryMost). Of the team sizes (2, 4, ... below the thread count, then the thread count itself)
 //    two threads are tried first; once they cost no more than that, the largest size the work
 //    allows that is not known to cost more, then the size below one that did: on a machine whose
@@ -120,8 +121,8 @@ public:
   // The work of an item a team is weighed by: the learnt one, and while the sizer has learnt only
   // in its first run the least measured (above).
   double teamItemSeconds() const { return warm_ ? itemSeconds_ : leastItem_; }
-  // The processor time of an item on a team of `threads` over that on one thread, as measured; 0
-  // while not measured.
+  // The processor time of an item on a team of `threads` over that on one thread, as measured: the
+  // lower of its last two loops' figures; 0 while not measured.
   double cpuRatio(int threads) const;
   // The tail expected of a team loop now, as measured (0 before any was).
   double tailSeconds() const;
@@ -130,6 +131,7 @@ private:
   struct Size {
     int threads = 0;       // the team size; 0 marks an unused entry
     double ratio = 0.0;    // its processor time per item over one thread's, 0 not measured
+    double last = 0.0;     // the figure of its last loop
     double backoff = 0.0;  // seconds before it is tried again, once it cost too much
     double retryAt = 0.0;  // when (platform::wallSeconds)
   };

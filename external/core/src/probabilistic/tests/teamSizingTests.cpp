@@ -325,7 +325,11 @@ TEST(TeamSizer, TheProcessorTimeOfATeamIsThatOfItsOwnLoops) {
   team.record(1000, 4, 0.3e-3, 1.2e-3);
   EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.2);
   team.record(1000, 4, 0.3e-3, 1.0e-3);
-  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.1) << "the mean of the last figure and the one before";
+  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.0) << "the lower of the last figure and the one before";
+  team.record(1000, 4, 0.3e-3, 1.3e-3);
+  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.0) << "one figure above the one before";
+  team.record(1000, 4, 0.3e-3, 1.4e-3);
+  EXPECT_DOUBLE_EQ(team.cpuRatio(4), 1.3) << "two in a row";
   EXPECT_EQ(team.cpuRatio(2), 0.0);
 }
 
