@@ -141,6 +141,7 @@ struct alignas(64) Worker {
   cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
   bool masked = false;
   std::atomic<int> sleptOn{-1};  // the processor it last went to sleep on; -1 unknown
+  std::atomic<double> sleptAt{0.0};  // when (wallSeconds)
   // Held to one processor for its wake (Team::place): it takes `mask` again once in an open loop,
   // where the loops' thread writes neither.
   std::atomic<bool> placed{false};
@@ -200,9 +201,12 @@ private:
   // thread runs on, and numbers them 1, 2, ...; how many it chose. Called by the thread that runs
   // the loop only, while it holds busy_, which begins the loop `now`.
   int choose(int wanted, double now);
-  // Holds each sleeping worker of the loop, for its wake, to a processor of `mask` of its own: the
-  // one it slept on, or one that no other thread of the team is on. Called by choose().
-  void place(const cpu_set_t& mask, int here);
+  // Holds the sleeping workers of the loop that slept placeAfterSeconds or more by `now`, or on a
+  // processor of another thread of the team or outside `mask`, each to a processor of `mask` of its
+  // own for its wake: the one it slept on, or one that no other thread of the team is on (`here`:
+  // the calling thread's). Where the machine has a processor idle for each thread of the loop.
+  // Called by choose().
+  void place(const cpu_set_t& mask, int here, double now);
   // Makes the thread of worker `index`; false when the system makes none.
   bool makeWorker(int index);
   void serve(Worker& self);
@@ -244,7 +248,6 @@ private:
   bool madeWorkers_ = false;              // the loop under way made workers
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
   std::atomic<bool> lackingCores_{false};
-  double lastEnded_ = 0.0;  // when the last loop on a team returned (wallSeconds); by the holder of busy_
   std::atomic<unsigned> placements_{0};  // workers held to a processor for a wake (testing::workerPlacements)
 };
 
@@ -267,6 +270,7 @@ void Team::leaveWorkersBehind() {
     worker.seconds.store(0.0);
     worker.masked = false;
     worker.sleptOn.store(-1);
+    worker.sleptAt.store(0.0);
     worker.placed.store(false);
   }
   chosen_ = 0;
@@ -358,25 +362,23 @@ int Team::choose(int wanted, double now) {
     worker.number.store(w + 1, std::memory_order_relaxed);
     chosen_ = w + 1;
   }
-  // After a pause the workers' processors have idled, and a worker woken on one may find it slow to
-  // come back (on a virtual machine, whose host takes an idle virtual processor's core for other
-  // work); the system then moves it to a processor that runs, another thread of the team's, where
-  // it shares that processor for the whole loop and wakes again next time. Held, it waits for its
-  // own processor: a late start, not half of another's.
-  if (processors.known && chosen_ > 0 && now - lastEnded_ >= placeAfterSeconds &&
-      idleProcessors() > chosen_) {
-    place(mask, here);
-  }
+  if (processors.known && chosen_ > 0) place(mask, here, now);
   return chosen_;
 }
 
-void Team::place(const cpu_set_t& mask, int here) {
+void Team::place(const cpu_set_t& mask, int here, double now) {
+  // A worker that slept a while slept on a processor that may have idled as long, and woken there
+  // may find it slow to come back (on a virtual machine, whose host gives an idle virtual
+  // processor's core to other work); the system then moves it to a processor that runs, another
+  // thread of the team's, where it shares that processor for the whole loop, and wakes there again
+  // next time. Held, it waits for its own processor: a late start, not half of another's.
   cpu_set_t used;
   CPU_ZERO(&used);
   if (here >= 0 && here < CPU_SETSIZE) CPU_SET(here, &used);
   // First the processors that are the workers' already (where each slept, or runs), then one each
   // for those that slept on a processor the team has or the mask leaves out.
   std::array<int, maxWorkers> target{};
+  bool any = false;
   for (int w = 0; w < chosen_; ++w) {
     const Worker& worker = workers_[static_cast<std::size_t>(w)];
     const int on = worker.sleptOn.load(std::memory_order_relaxed);
@@ -385,12 +387,16 @@ void Team::place(const cpu_set_t& mask, int here) {
     to = -1;  // not held
     if (on < 0 || on >= CPU_SETSIZE) continue;
     if (!sleeping || (CPU_ISSET(on, &mask) && !CPU_ISSET(on, &used))) {
-      if (sleeping) to = on;
+      if (sleeping && now - worker.sleptAt.load(std::memory_order_relaxed) >= placeAfterSeconds) to = on;
       CPU_SET(on, &used);
     } else {
       to = CPU_SETSIZE;  // a processor of its own, below
     }
+    any = any || to >= 0;
   }
+  // Not where the machine's processors run other work: a worker held to one of those may get no
+  // time for a whole loop.
+  if (!any || idleProcessors() <= chosen_) return;
   int free = 0;
   for (int w = 0; w < chosen_; ++w) {
     int& to = target[static_cast<std::size_t>(w)];
@@ -429,6 +435,7 @@ void Team::serve(Worker& self) {
       // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
       self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
       self.sleptOn.store(sched_getcpu(), std::memory_order_relaxed);
+      self.sleptAt.store(wallSeconds(), std::memory_order_relaxed);
       self.sleeping.store(true, std::memory_order_seq_cst);
       if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
       self.sleeping.store(false, std::memory_order_relaxed);
@@ -568,7 +575,6 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   lastHeldUp = verdict == 0 ? heldUp(ranOut - began, lastTail, last - first + 1, size) : verdict == 1;
   lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
   if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
-  lastEnded_ = wallSeconds();
   const std::exception_ptr error = std::exchange(error_, nullptr);
   busy_.store(false, std::memory_order_release);
   if (error) std::rethrow_exception(error);

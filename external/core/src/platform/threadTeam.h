@@ -18,15 +18,15 @@
 // where the system finds room for it (one held to a processor that other work held got no time
 // for a whole loop of 100 ms).
 //
-// But a loop that starts placeAfterSeconds or more after the last one returned, on a machine with a
-// processor idle for each of its threads, holds each sleeping worker to a processor for its wake:
-// the one it slept on, or one that no other thread of the team is on; each takes the team's
-// processors again as it enters the loop. On a virtual machine whose host gives an idle virtual
-// processor's core to other work, a worker woken on one that had idled found it slow to run again,
-// and the system moved it to one that ran, another thread of the team's: the two shared it for the
-// whole loop, and woke there together next time. Crude Monte Carlo on a costly limit state at 8
-// threads, run after one thread's run of 100 ms, took 16 to 28 ms where a plain loop of new
-// threads took 14.
+// But on a machine with a processor idle for each of its threads, a loop holds each worker that has
+// slept placeAfterSeconds or more, or slept where another thread of the team is, to a processor for
+// its wake: the one it slept on, or one that no other thread of the team is on; each takes the
+// team's processors again as it enters the loop. On a virtual machine whose host gives an idle
+// virtual processor's core to other work, a worker woken on one that had idled found it slow to run
+// again, and the system moved it to one that ran, another thread of the team's: the two shared it
+// for the whole loop, and woke there together next time. Crude Monte Carlo on a costly limit state
+// at 8 threads, run after a run of 100 ms on one thread or of 20 ms on six, took 16 to 28 ms where a
+// plain loop of new threads took 14.
 //
 // Only the workers a loop needs are woken. A worker that finds no more items spins for a
 // thirty-second of the time its loop has run so far, at most maxSpinSeconds, so that it is awake for
@@ -101,8 +101,8 @@ bool heldUp(double busySeconds, double tailSeconds, int items, int threads);
 
 // The most a thread waiting for the next loop or for a loop's last items spins before it sleeps.
 constexpr double maxSpinSeconds = 50e-6;
-// The pause after a loop from which the next holds its sleeping workers to processors for their
-// wake (above): holding seven costs the calling thread 20 to 50 us.
+// The sleep after which a worker is held to a processor for its wake (above): holding seven costs
+// the calling thread 20 to 50 us.
 constexpr double placeAfterSeconds = 5e-3;
 
 // The largest team a loop has run on since the last resetLargestTeam(): for tests that must see a
