@@ -417,6 +417,37 @@ TEST(TeamSizer, ChoosesAmongTheSizesMeasured) {
   }
 }
 
+// A size is left on its first loop that costs too much, and later on two such loops in a row: one
+// loop alone may meet something else (on a free machine a team of 8 cost 1.06 to 1.08 times one
+// thread's time per item, and now and then a loop 1.12 to 1.2). A size tried again after it was left
+// is judged by its new loop where that costs less.
+TEST(TeamSizer, LeavesASizeOnTwoCostlyLoopsInARow) {
+  double now = 100.0;
+  const testing::SizerClock clock(&now);
+  const testing::IdleProcessors idle(8);
+  struct Loop {
+    double later;  // seconds since the loop before
+    double ratio;  // of the loop on 8 threads
+    int after;     // the team of the next loop
+  };
+  const std::vector<Loop> oneCostly = {{0.0, 1.07, 8}, {0.0, 1.2, 8}, {0.0, 1.07, 8}, {0.0, 1.2, 8}, {0.0, 1.2, 4}};
+  const std::vector<Loop> leftThenCheaper = {{0.0, 1.3, 4}, {0.0, 1.0, 4}, {0.15, 1.05, 8}, {0.0, 1.07, 8}};
+  for (const auto& loops : {oneCostly, leftThenCheaper}) {
+    TeamSizer team;
+    testing::learnItems(team, 1e-6, 1000);
+    team.record(1000, 2, 1e-3 / 2, 1e-3);
+    ASSERT_EQ(team.threadsFor(100000, 8), 8);
+    int k = 0;
+    for (const Loop& loop : loops) {
+      now += loop.later;
+      const int threads = team.threadsFor(100000, 8);
+      team.record(1000, threads, 1e-3 / threads, 1e-3 * (threads == 8 ? loop.ratio : 1.0));
+      EXPECT_EQ(team.threadsFor(100000, 8), loop.after) << "after loop " << k << " at " << loop.ratio;
+      ++k;
+    }
+  }
+}
+
 // Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
 TEST(TeamSizer, FixedTeamsTakeTheirSize) {
   TeamSizer team;
