@@ -386,6 +386,8 @@ void Team::place(const cpu_set_t& mask, int here, double now) {
     int& to = target[static_cast<std::size_t>(w)];
     to = -1;  // not held
     if (on < 0 || on >= CPU_SETSIZE) continue;
+    // One not given the team's processors could not take them again.
+    if (sleeping && !worker.masked) continue;
     if (!sleeping || (CPU_ISSET(on, &mask) && !CPU_ISSET(on, &used))) {
       if (sleeping && now - worker.sleptAt.load(std::memory_order_relaxed) >= placeAfterSeconds) to = on;
       CPU_SET(on, &used);
