@@ -525,8 +525,13 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
 // workers where the machine said it had room for them.
 TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
   if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: nothing to narrow";
-  for (const int narrowedTo : {3, 0}) {
-    for (const bool paused : {false, true}) {
+  struct Case {
+    int narrowedTo;  // 0: the whole mask
+    bool paused;
+  };
+  for (const Case c : {Case{3, false}, Case{3, true}, Case{0, false}, Case{0, true}}) {
+    const int narrowedTo = c.narrowedTo;
+    const bool paused = c.paused;
     SCOPED_TRACE(narrowedTo > 0 ? "narrowed to three processors" : "the whole mask");
     SCOPED_TRACE(paused ? "loops after a pause" : "loops one after another");
     std::thread([&] {
@@ -584,7 +589,6 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
         EXPECT_TRUE(CPU_EQUAL(&within, &mask)) << "a worker may run outside the calling thread's mask";
       }
     }).join();
-    }
   }
 }
 
