@@ -375,8 +375,9 @@ void Team::place(const cpu_set_t& mask, int here, double now) {
   cpu_set_t used;
   CPU_ZERO(&used);
   if (here >= 0 && here < CPU_SETSIZE) CPU_SET(here, &used);
-  // First the processors that are the workers' already (where each slept, or runs), then one each
-  // for those that slept on a processor the team has or the mask leaves out.
+  // First the processors that are the workers' already (where each slept; for one still awake, the
+  // one it last slept on stands for where it runs), then one each for those that slept on a
+  // processor the team has or the mask leaves out.
   std::array<int, maxWorkers> target{};
   bool any = false;
   for (int w = 0; w < chosen_; ++w) {

@@ -184,12 +184,11 @@ void TeamSizer::record(int items, int threads, double wallSeconds, double cpuSec
     return;
   }
   Size& size = entry(threads);
-  // One figure above the allowance between figures within it is a loop that met something else
-  // (threads woken on processors the host had given away, other work for a moment), and the mean
-  // of it and the last one left a size that costs 1.07 for a tenth of a second and more: at 8 threads
-  // on a free machine, where a team of 8 costs 1.06 to 1.08 of one thread's time per item and now
-  // and then a loop 1.12 to 1.2, crude Monte Carlo on a costly limit state ran some of its runs on 4
-  // threads, twice as long. Two in a row tell what the size costs.
+  // A size is judged by the lower of its last two loops' figures: one loop above the allowance
+  // between loops within it met something else (threads woken on processors the host had given
+  // away, other work for a moment). A team of 8 on a free machine costs 1.06 to 1.08 of one
+  // thread's time per item and now and then a loop 1.12 to 1.2; left on such a loop, crude Monte
+  // Carlo on a costly limit state ran its next runs on 4 threads, twice as long.
   size.ratio = size.last > 0.0 ? std::min(size.last, ratio) : ratio;
   size.last = ratio;
   if (size.ratio > cpuAllowance) {
