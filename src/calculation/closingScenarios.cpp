@@ -134,9 +134,8 @@ void integrateOverValues(const io::closingCriterionSchema& values, int dv, Point
   for (int k = 1; k <= n; ++k) {
     double firstBeta = 0.0, secondBeta = 0.0;
     points(k, firstBeta, RealVector(firstAlphas), secondBeta, RealVector(secondAlphas));
-    // The two points in the order of a list: which one the rule names first changes nothing.
-    probabilistic::combineTwoElementsInOrder(firstBeta, firstAlphas, secondBeta, secondAlphas, rho1, betas(k),
-                                             rowView(pointAlphas, k), probabilistic::combinationAnd);
+    probabilistic::combineTwoElementsPartialCorrelation(firstBeta, firstAlphas, secondBeta, secondAlphas, rho1, betas(k),
+                                                        rowView(pointAlphas, k), probabilistic::combinationAnd);
     // A value point whose AND has no result (the combination said why) leaves the rule without one.
     if (std::isnan(betas(k))) {
       feedback::warningMessageTxt("No result of the closing criterion values for wind direction " +
@@ -258,9 +257,8 @@ void scenarioDesignPoint(int s, const platform::Array<double>& ruleBetas, const 
       for (double& alpha : second) alpha = -alpha;
       code = probabilistic::combinationAnd;
     }
-    // The two rules in the order of a list: which one comes first changes nothing but the complement.
-    probabilistic::combineTwoElementsInOrder(ruleBetas(1), rowView(ruleAlphas, 1), secondBeta, second, rho, beta,
-                                             alphas, code);
+    probabilistic::combineTwoElementsPartialCorrelation(ruleBetas(1), rowView(ruleAlphas, 1), secondBeta, second, rho,
+                                                        beta, alphas, code);
   }
 }
 

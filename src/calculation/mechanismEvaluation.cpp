@@ -249,8 +249,7 @@ void calculateMechanismForWindDirection(io::allData& data, double& beta, probabi
       const probabilistic::ConstRealVector alpha2 = point(pair[1], beta2);
       if (!std::isnan(beta1) && !std::isnan(beta2)) {
         const io::faultTree& tree = data.faultTrees(f);
-        // The branches in the order of a list, so that the order in which the tree names them changes nothing.
-        probabilistic::combineTwoElementsInOrder(
+        probabilistic::combineTwoElementsPartialCorrelation(
             beta1, alpha1, beta2, alpha2, correlation, treeBeta, treeAlpha,
             tree.isAnd ? probabilistic::combinationAnd : probabilistic::combinationOr);
         reports::writeDesignPoint("Fault tree combination" + platform::formatI(f, 3), level + 1, kindFaultTree, 0,

@@ -2,7 +2,6 @@
 // points and the criteria's value points are chosen on different variables, so that every AND and
 // OR combines independent events and the results have closed forms in the failure probabilities.
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,29 +154,21 @@ TEST_F(ClosingScenarios, TwoRulesAreOrInScenarioTwoAndAndNotElsewhere) {
   EXPECT_NEAR(beta, indexFromQ(1.0 - (1.0 - andNot) * (1.0 - either) * (1.0 - andNot)), 1e-10);
 }
 
-// The two rules of a scenario in either order give the same design point, bit for bit (the OR of
-// scenario 2, combined with the rule of closing situation 3 as scenario 1). Also where the two
-// closing situations always fail with equal indices on variables of their own: no variable moves the
-// index of their OR, which takes the alphas of one rule, the one first in the order of a list, not
-// the one the scenario names second.
-TEST_F(ClosingScenarios, TheOrderOfAScenariosRulesChangesNothing) {
-  for (const double b : {3.0, -40.0}) {
-    SCOPED_TRACE(b);
-    closingBetas = platform::Array<double>{b, b == 3.0 ? 2.5 : b, 2.0};
-    double given = 0.0;
-    platform::Array<double> givenAlphas;
-    for (const bool swapped : {false, true}) {
-      const io::scenarioRule first = rule(1, 0, 0, 1.0), second = rule(2, 0, 0, b == 3.0 ? 0.5 : 1.0);
-      setScenarios({scenario({rule(3, 0, 0, 1.0)}), scenario({swapped ? second : first, swapped ? first : second})});
-      combine();
-      if (!swapped) {
-        given = beta;
-        givenAlphas = alphas;
-        continue;
-      }
-      EXPECT_EQ(std::memcmp(&beta, &given, sizeof beta), 0) << beta << " for " << given;
-      EXPECT_EQ(alphas, givenAlphas);
-    }
+// The two rules of a scenario combine in their order: rule 1 is element 1. Where the closing
+// situations of both always fail with equal indices on variables of their own, no variable moves the
+// index of their OR (scenario 2), which takes the alphas of its element 2: the rule named second.
+// Scenario 1 (closing situation 3, index 2) adds nothing to the OR of the scenarios, which fails
+// surely and takes scenario 2's alphas.
+TEST_F(ClosingScenarios, TheRulesOfAScenarioCombineInTheirOrder) {
+  closingBetas = platform::Array<double>{-40.0, -40.0, 2.0};
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "closing situation 2 named first" : "closing situation 1 named first");
+    const io::scenarioRule first = rule(1, 0, 0, 1.0), second = rule(2, 0, 0, 1.0);
+    setScenarios({scenario({rule(3, 0, 0, 1.0)}), scenario({swapped ? second : first, swapped ? first : second})});
+    combine();
+    platform::Array<double> expected(nVar, 0.0);
+    expected(swapped ? 1 : 2) = 1.0;  // the alphas of the closing situation named second
+    EXPECT_EQ(alphas, expected);
   }
 }
 
@@ -251,41 +242,29 @@ TEST_F(ClosingScenarios, ARuleWithTwoCriteriaIntegratesOverTheFirstsBands) {
   }
 }
 
-// Which of its two criteria a rule names first changes nothing, bit for bit: each value's two points
-// are combined in the order of a list. The criteria share their values (u) and variables, so that
-// naming them the other way round swaps only the two points of each value. Their alphas differ, so
-// that the points are partly correlated; at full correlation of the variables the combination of
-// two is the same either way round, but where no variable moves their AND (both points beyond the
-// safe floor, or one failing surely beside one failing at the same index) it takes the alphas of one
-// of two equal points, which the order given would choose.
-TEST_F(ClosingScenarios, WhichOfTwoCriteriaComesFirstChangesNothing) {
-  struct Case {
-    const char* what;
-    std::vector<valueDefinition> first, second;
-  } cases[] = {
-      {"partly correlated points",
-       {{-1.0, 2.0, 0.6, 0.8}, {1.0, 1.5, 1.0, 0.0}},
-       {{-1.0, 1.0, 0.8, 0.6}, {1.0, 0.5, 0.0, 1.0}}},
-      {"a value whose points lie beyond the safe floor",
-       {{-1.0, 40.0, 0.6, 0.8}, {1.0, 1.5, 1.0, 0.0}},
-       {{-1.0, 40.0, 0.8, 0.6}, {1.0, 0.5, 0.0, 1.0}}},
-      {"every value's points beyond the safe floor",
-       {{-1.0, 40.0, 0.6, 0.8}, {1.0, 38.0, 1.0, 0.0}},
-       {{-1.0, 40.0, 0.8, 0.6}, {1.0, 38.0, 0.0, 1.0}}},
-  };
-  for (const Case& c : cases) {
-    for (const auto& [sign1, sign2] : {std::pair{1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
-      SCOPED_TRACE(std::string(c.what) + ", signs " + std::to_string(sign1) + " " + std::to_string(sign2));
-      const io::closingCriterionSchema first = criterionValues(1, c.first), second = criterionValues(1, c.second);
-      combineRuleWithTwoCriteria(data, first, second, sign1, sign2, designVariable, beta, alphas);
-      const double given = beta;
-      const platform::Array<double> givenAlphas = alphas;
-      ASSERT_FALSE(std::isnan(given));
-      combineRuleWithTwoCriteria(data, second, first, sign2, sign1, designVariable, beta, alphas);
-      EXPECT_EQ(std::memcmp(&beta, &given, sizeof beta), 0) << beta << " for " << given;
-      EXPECT_EQ(alphas, givenAlphas);
-    }
-  }
+// A rule's two points of a value combine in the order given: the closing point (or the value point
+// of the second criterion) as element 1, the value point of the (first) criterion as element 2. Where
+// both points lie beyond the safe floor with equal indices, no variable moves the index of their AND,
+// which takes the alphas of its element 2. Every value's points so: the rule's alphas are those of
+// the criterion that is element 2 (load variable 3 or 4), scaled by the design variable's alpha
+// (load variable 2), and none of the other's.
+TEST_F(ClosingScenarios, ARulesPointsCombineInTheOrderGiven) {
+  const int variable3 = nS + 3, variable4 = nS + 4;
+  closingAlphas = platform::Matrix<double>(3, nVar, 0.0);
+  closingAlphas(1, variable4) = 1.0;
+  combineRuleWithCriterion(data, 40.0, rowView(closingAlphas, 1), criterionValues(1, {{-1.0, 40.0}, {1.0, 40.0}}), 1,
+                           designVariable, beta, alphas);
+  EXPECT_GT(alphas(variable3), 0.9) << "the criterion's value point is element 2";
+  EXPECT_EQ(alphas(variable4), 0.0) << "the closing point is element 1";
+
+  const io::closingCriterionSchema first = criterionValues(1, {{-1.0, 40.0, 1.0, 0.0}, {1.0, 40.0, 1.0, 0.0}});
+  const io::closingCriterionSchema second = criterionValues(1, {{-1.0, 40.0, 0.0, 1.0}, {1.0, 40.0, 0.0, 1.0}});
+  combineRuleWithTwoCriteria(data, first, second, 1, 1, designVariable, beta, alphas);
+  EXPECT_GT(alphas(variable3), 0.9) << "the first criterion's value point is element 2";
+  EXPECT_EQ(alphas(variable4), 0.0);
+  combineRuleWithTwoCriteria(data, second, first, 1, 1, designVariable, beta, alphas);
+  EXPECT_GT(alphas(variable4), 0.9) << "named the other way round, the other criterion's";
+  EXPECT_EQ(alphas(variable3), 0.0);
 }
 
 // The rule over a closing point that always fails (index -37) and values of which one fails (index

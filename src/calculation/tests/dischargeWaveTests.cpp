@@ -73,9 +73,9 @@ TEST_F(DischargeWave, TwoStepsAreOneOrCombinationWithRhoTWhereTheWaveOutlastsThe
   platform::Array<double> expectedAlphas(2, 0.0);
   const platform::Array<double> rho{0.5, 1.0};
   const auto a = stepAlphas();
-  // A series is combined from the weakest, whatever the order of the steps: 2.5 first.
-  probabilistic::combineTwoElementsPartialCorrelation(2.5, probabilistic::rowView(a, 2), 3.0,
-                                                      probabilistic::rowView(a, 1), rho, expectedBeta,
+  // The two steps in their order: step 1 is element 1.
+  probabilistic::combineTwoElementsPartialCorrelation(3.0, probabilistic::rowView(a, 1), 2.5,
+                                                      probabilistic::rowView(a, 2), rho, expectedBeta,
                                                       expectedAlphas, probabilistic::combinationOr);
   EXPECT_EQ(beta, expectedBeta);
   EXPECT_EQ(alphas, expectedAlphas);

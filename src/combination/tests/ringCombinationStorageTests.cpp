@@ -244,8 +244,8 @@ std::string withoutTrailingBlanks(const std::string& text) {
 // mechanisms of a section are orthogonal, so each section is their independent OR: section 1
 // 1 - (1 - Q(3.2))(1 - Q(2.9)) = 2.5503e-3, beta 2.8004; section 2 2.533e-4, beta 3.4773; the two
 // sections correlate by only -0.017 under their rhoX, so the root is close to their independent OR,
-// 2.803e-3, beta 2.7698; its alphas are those of the two sections combined from the weaker
-// (section 1 as the first element), whatever their order in the tree.
+// 2.803e-3, beta 2.7698; its alphas are those of the two sections combined in their order in the
+// tree (section 1 as the first element).
 TEST(RingCombinationStorage, ReportOfTheCombinedTreeWithItsNames) {
   Store store = emptyStore("reportedTree");
   failureItem tree = threeLevelTree(plainLeaves());

@@ -4,7 +4,6 @@
 #include "combination/ringCombination.h"
 #include "combination/combinationTree.h"
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -51,34 +50,6 @@ io::failureItem rootOverPresentationSections(const std::vector<io::failureItem>&
 // combined over presentation sections; expected values as the suites give them.
 TEST(RingCombination, TreesOfTheCombinationSuites) {
   const std::vector<double> u = utilities::normaliseVector(std::vector<double>{0.7, -0.5, 0.3});
-  // Three elements of one variable at 0.9, every pair equally correlated: a series is combined from
-  // the weakest, as a chain (2.0 with 2.5, then 3.0), whatever the order of the leaves; the suite's
-  // 1.97933614913857 is the order given (3.0 with 2.5 first). The chain lies nearer the exact index
-  // of the series, 1.983657 (the trivariate normal, by the one-factor integral in 16-byte reals).
-  const auto inSeries = [](double b1, double b2) {
-    double beta = 0.0;
-    Array<double> alpha(1);
-    probabilistic::combineTwoElementsPartialCorrelation(b1, Array<double>{1.0}, b2, Array<double>{1.0},
-                                                        Array<double>{0.9}, beta, alpha, probabilistic::combinationOr);
-    return beta;
-  };
-  const double chain = inSeries(3.0, inSeries(2.0, 2.5)), given = inSeries(inSeries(3.0, 2.5), 2.0);
-  constexpr double exactOfThree = 1.983657;
-  EXPECT_LT(std::fabs(chain - exactOfThree), std::fabs(given - exactOfThree)) << chain << " and " << given;
-  // Fifty equal elements over three variables at 0.9: the chain too, the next element (element 1 of
-  // the pair, which moves along the shared part of a variable) with the running combination (the
-  // suite's 2.15179034749739 paired them two by two in the order given).
-  double fiftyBeta = 3.0;
-  Array<double> fiftyAlphas{u[0], u[1], u[2]};
-  for (int k = 2; k <= 50; ++k) {
-    double beta = 0.0;
-    Array<double> alphas(3);
-    probabilistic::combineTwoElementsPartialCorrelation(3.0, Array<double>{u[0], u[1], u[2]}, fiftyBeta, fiftyAlphas,
-                                                        Array<double>{0.9, 0.9, 0.9}, beta, alphas,
-                                                        probabilistic::combinationOr);
-    fiftyBeta = beta;
-    fiftyAlphas = alphas;
-  }
   const std::vector<io::failureItem> fifty(50, makeFailureItem(3.0, {u[0], u[1], u[2]}));
   const struct Case {
     const char* name;
@@ -121,15 +92,17 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
        0.97665519874616,
        {0.0575304104963009, 0.998273170629884, 0.0118713381169268},
        1e-6},
-      // Every pair equally correlated: the chain from the weakest (above).
+      // Every pair equally correlated: the first pair as the children come (3.0 with 2.5), then 2.0
+      // with their combination; the fifty paired two by two in their order.
       {"three on one almost fully correlated variable",
        1,
        0.9,
        {makeFailureItem(3.0, {1.0}), makeFailureItem(2.5, {1.0}), makeFailureItem(2.0, {1.0})},
-       chain,
+       1.97933614913857,
        {1.0},
        1e-10},
-      {"fifty partially correlated", 3, 0.9, fifty, fiftyBeta, {fiftyAlphas(1), fiftyAlphas(2), fiftyAlphas(3)}, 1e-10},
+      {"fifty partially correlated", 3, 0.9, fifty, 2.15179034749739,
+       {0.76285460169038, -0.557971916324492, 0.326680573761261}, 1e-10},
   };
   for (const Case& k : cases) {
     io::allData data;
@@ -147,12 +120,11 @@ TEST(RingCombination, TreesOfTheCombinationSuites) {
   }
 }
 
-// Four sections of equal correlation in series (one variable, rhoX 0.7): every pair of sections is
-// equally correlated, so that the pair search leaves the pairs to the order of the sections. In
-// each of their 24 orders the sections combine to the same index and alphas, bit for bit: a chain
-// from the weakest, the running combination with the next section. Paired in the order given,
-// orders lay up to 0.0017 apart (4.2 with 2.8 and 3.3 with 3.1 first: more than 1e-3 from it).
-TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
+// A node combines its children in their order: four sections of equal correlation in series (one
+// variable, rhoX 0.7), every pair equally correlated, pair the first two and then the next two, the
+// combination of each pair put last; another order of the same sections pairs them otherwise, and
+// its index differs (by more than 1e-3 here).
+TEST(RingCombination, ChildrenAreCombinedInTheirOrder) {
   using F = io::failureItem;
   io::allData data;
   setSuiteVariables(data, 1, 0.7);
@@ -162,25 +134,20 @@ TEST(RingCombination, FourSectionsOfEqualCorrelationInAnyOrder) {
     Array<double> alpha(1);
     probabilistic::combineTwoElementsPartialCorrelation(b1, one, b2, one, rho, beta, alpha,
                                                         probabilistic::combinationOr);
-    EXPECT_EQ(alpha(1), 1.0);
     return beta;
   };
-  const double chain = inSeries(4.2, inSeries(3.3, inSeries(2.8, 3.1)));
-  EXPECT_GT(std::fabs(inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)) - chain), 1e-3)
-      << "the pairs decide the index";
-
-  std::vector<double> indices{2.8, 3.1, 3.3, 4.2};
-  int orders = 0;
-  do {
+  const auto ofSections = [&](const std::vector<double>& indices) {
     std::vector<F> sections;
     for (const double b : indices) sections.push_back(makeFailureItem(b, {1.0}));
     F root = rootOver(&F::sectionId, sections);
     combineAll(root, data);
-    EXPECT_EQ(root.beta, chain) << ::testing::PrintToString(indices);
-    EXPECT_EQ((*root.alpha)(1), 1.0) << ::testing::PrintToString(indices);
-    ++orders;
-  } while (std::next_permutation(indices.begin(), indices.end()));
-  EXPECT_EQ(orders, 24);
+    EXPECT_EQ((*root.alpha)(1), 1.0);
+    return root.beta;
+  };
+  const double given = ofSections({2.8, 3.1, 3.3, 4.2}), other = ofSections({4.2, 2.8, 3.3, 3.1});
+  EXPECT_EQ(given, inSeries(inSeries(2.8, 3.1), inSeries(3.3, 4.2)));
+  EXPECT_EQ(other, inSeries(inSeries(4.2, 2.8), inSeries(3.3, 3.1)));
+  EXPECT_GT(std::fabs(other - given), 1e-3);
 }
 
 TEST(RingCombination, PartiallyCorrelatedVariablesOneByOne) {
@@ -322,7 +289,7 @@ TEST(RingCombination, ASeriesLevelIsNeverSaferThanItsWeakestChild) {
 // where both survive, the parallel system of their complements, against the bivariate normal. Both
 // sections of index -1 at -0.99 combined to -3.62 where -14.53, at -0.9 to -2.96 where -5.13. The
 // root never falls where a section's index rises (-6 to -5.75 beside -3 at -0.999999 fell from -8.13
-// to the floor), and the order of the sections changes nothing.
+// to the floor), and the index of the two does not depend on which comes first.
 TEST(RingCombination, SectionsOnTheFailingSideCombineAsTheMirrorOfTheSafeSide) {
   using F = io::failureItem;
   io::allData data;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <compare>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -144,28 +143,21 @@ double pairCorrelation(int nVariables, const platform::Matrix<double>& alphas, C
   return sum;
 }
 
-// A pair's correlation has no floor but its own.
-struct NoFloor {
-  double operator()(int, int) const { return -1.0; }
-};
-
-// Pair search over the first nElements elements by the larger of pairCorrelation and floor(i, j) (a
-// correlation the pair has at least, though its alphas say less).
-// Pair (1, 2) is taken first with best value -1; a later pair wins only when strictly larger, or,
-// where `running` names the place of the running combination of a list's reduction (0: none), when
-// it is as large, positive, and the first with the running combination.
-template <class Correlation, class Floor = NoFloor>
+// Pair search over the first nElements elements: pair (1, 2) is taken first with best value -1,
+// and a later pair in the order of the loops (i = 1..n-1, j = i+1..n) replaces it only when its
+// correlation is strictly larger, so that of equally correlated pairs the first in the list is
+// combined. Which pair that is, and so the combined index, may depend on the order in which the
+// list is given: the pairwise reduction is an approximation whose order is part of the method.
+template <class Correlation>
 void largestCorrelationPair(int nVariables, int nElements, const platform::Matrix<double>& alphas,
-                            Correlation correlation, int& i1, int& i2, int running = 0, Floor floor = {}) {
+                            Correlation correlation, int& i1, int& i2) {
   i1 = 1;
   i2 = 2;
   double best = -1.0;
   for (int i = 1; i <= nElements - 1; ++i) {
     for (int j = i + 1; j <= nElements; ++j) {
-      const double c = std::max(pairCorrelation(nVariables, alphas, correlation, i, j), floor(i, j));
-      const bool withRunning = running != 0 && (i == running || j == running);
-      const bool bestWithRunning = running != 0 && (i1 == running || i2 == running);
-      if (c > best || (c == best && c > 0.0 && withRunning && !bestWithRunning)) {
+      const double c = pairCorrelation(nVariables, alphas, correlation, i, j);
+      if (c > best) {
         best = c;
         i1 = i;
         i2 = j;
@@ -173,68 +165,6 @@ void largestCorrelationPair(int nVariables, int nElements, const platform::Matri
     }
   }
 }
-
-// The order of a list, which the order given cannot change: the pair search takes the first of
-// equally correlated pairs, and the combination of two elements is not symmetric in them (the
-// differences of its alphas move element 1 along the shared component and element 2 along its own),
-// so that the order given changed the combined index (an OR of four sections of equal correlation, by
-// 0.0018). A series (OR) is ordered by rising index, from the element most likely to fail; a parallel
-// system (AND) is its mirror image (indices and alphas negated, so by falling index), so that an OR is
-// combined as the AND of its complements is. The pair search then takes the most correlated pair
-// first, and of pairs equally correlated one with the running combination, else the first in this
-// order (combineList). Of the orders tried on generated lists against the exact index of equally
-// correlated elements (docs/combination-order.md, made by the tool combinationOrderTable) this one
-// lies nearest the exact index, on average and in most lists (three elements of 3, 2.5 and 2 of one
-// variable correlated 0.9 in series: 1.98039, from the strongest 1.97934, exactly 1.98366; a dike's
-// fifty sections under one load: 2.2774, from the strongest 2.2868, exactly 2.2537), and with the
-// running combination taken first it is a chain from the weakest, in which an element added never
-// makes a series safer (combineList).
-// An index at or beyond a floor counts as the floor's (it says only on which side the origin lies);
-// elements tied so come by their own index, rising in a series (falling in a parallel system), so
-// that an element beyond the safe floor, which fails with 0, is added to a probability of its own
-// size rather than combined with another such into the floor's 1e-300. Elements of equal index are
-// ordered by their alphas in the order of the variables, for a series the larger first (a
-// convention, which decides nothing of the accuracy; the verification's lists of equal indices begin
-// with the larger first alpha, and keep the alphas they assert so); each value in the total order of
-// the values (-0 after 0, a NaN at either end). Negative where the element (beta1, alpha1) comes
-// before (beta2, alpha2) in a list of `code`, equal where they tie in all of it.
-std::strong_ordering listOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2, int code) {
-  // A value as a series sees it: negated for a parallel system.
-  const auto oriented = [&](double x) { return code == combinationAnd ? -x : x; };
-  const auto floored = [&](double beta) {
-    const double b = oriented(beta);
-    return atProbabilityFloor(b) ? std::copysign(betaOfProbabilityFloor(), b) : b;
-  };
-  std::strong_ordering c = std::strong_order(floored(beta1), floored(beta2));
-  if (c == 0) c = std::strong_order(oriented(beta1), oriented(beta2));
-  for (std::ptrdiff_t k = 1; k <= std::min(alpha1.size(), alpha2.size()) && c == 0; ++k) {
-    c = std::strong_order(oriented(alpha2(k)), oriented(alpha1(k)));
-  }
-  return c;
-}
-
-// The positions 1..n of a list in its order (listOrder). `tie` (where given) orders the elements
-// equal in all of it; elements equal in that too are interchangeable and keep the order given.
-template <class Tie>
-std::vector<int> canonicalOrder(const std::vector<double>& betas, const platform::Matrix<double>& alphas, int code,
-                                Tie tie) {
-  const int n = static_cast<int>(betas.size());
-  std::vector<int> order(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
-  const auto compare = [&](int i, int j) {
-    const std::strong_ordering c = listOrder(betas[static_cast<std::size_t>(i - 1)], rowView(alphas, i),
-                                             betas[static_cast<std::size_t>(j - 1)], rowView(alphas, j), code);
-    return c != 0 ? c : tie(i, j);
-  };
-  // Equal elements by their places as given (a sort that allocates nothing beside the list).
-  std::sort(order.begin(), order.end(), [&](int i, int j) {
-    const std::strong_ordering c = compare(i, j);
-    return c < 0 || (c == 0 && i < j);
-  });
-  return order;
-}
-
-std::strong_ordering noTie(int, int) { return std::strong_ordering::equal; }
 
 // A list of no element leaves the outputs as they are; a list of one element is its result.
 // True for both: there is nothing to combine.
@@ -605,15 +535,6 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
   }
 }
 
-void combineTwoElementsInOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
-                               ConstRealVector rho, double& betaC, RealVector alphaC, int code) {
-  if (listOrder(beta2, alpha2, beta1, alpha1, code) < 0) {
-    combineTwoElementsPartialCorrelation(beta2, alpha2, beta1, alpha1, rho, betaC, alphaC, code);
-  } else {
-    combineTwoElementsPartialCorrelation(beta1, alpha1, beta2, alpha2, rho, betaC, alphaC, code);
-  }
-}
-
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2) {
   if (nElements < 2) {
@@ -625,38 +546,17 @@ void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector 
 
 namespace {
 
-// Reduces the list by pairwise combination: the list put in its order (canonicalOrder), the most
-// correlated pair of the first count elements is combined (into the caller's betaC and alphaC),
-// removed, and the combination put last. Of pairs equally and positively correlated the first with
-// the running combination (the one put last) is taken, otherwise the first in the list's order.
-// The combination of two positively correlated elements is more correlated with a third than its
-// alphas say: of one variable, two elements of equal index correlated rho with each other and with a
-// third combine along (U1 + U2) / sqrt(2 (1 + rho)), correlated rho sqrt(2 / (1 + rho)) with the
-// third, where the combination's alpha of 1 says rho. So of the pairs that look equally correlated
-// the one with the running combination is the most correlated. Where the alphas show it (a variable
-// the elements share) the pair search took that pair already; where they cannot (one variable; equal
-// alphas and correlations over every variable) it paired the elements two by two in the list's
-// order, ((e1, e2), (e3, e4)), and an element added paired them anew: a series of seven of one
-// variable at 0.668, 1.700606, became safer with an eighth, 1.703810 (exactly 1.730187 and
-// 1.730184). Where the alphas say less than the elements are (a combination of elements that nearly
-// always fail, under a shared load at 0.99, leans less on the load than each element does) the pair
-// search took two elements of the list before the running combination, and an element added made
-// the series safer (by 4e-7 in a list of 24 at -7.9 to -6.8). So a pair with a combination counts
-// as correlated at least as the least of its parts' correlations with the other, where those are
-// positive (the floors): the combination of two positively correlated elements lies along a sum of
-// their directions with positive weights, whose correlation with a third is at least the smaller of
-// theirs. Of elements every two equally correlated the reduction is so a chain from the weakest.
-// In a list of one variable (alpha 1 throughout: the alphas of a combination are its differences
-// normalised, of one variable +-1) the chain is by construction: the two weakest,
-// then the running combination with the next, ((e1, e2), e3), ... . The combination of two elements
-// never falls as either index rises, and a series is never safer than its weaker element, a parallel
-// system never less safe than its stronger (withinSystemBound). Hence, by construction:
-// - an element added takes its place k in the order; the running combination after it is that of
-//   the chain up to k - 1 with it, never safer in a series than the chain up to k - 1 (a parallel
-//   system: never less safe), and every later step, monotone in the running combination, passes that
-//   on: a series with an element added is never safer, a parallel system never less safe;
-// - an element's index raised raises some of the list's indices in its order (the k-th smallest)
-//   and lowers none, and the chain is monotone in each: the system is never less safe.
+// Reduces the list by pairwise combination, in the order the list is given: the most correlated pair
+// of the first count elements (largestCorrelationPair) is combined, into the caller's betaC and
+// alphaC; the elements between the two move down one place, those after the second two places, and
+// the combination is put last, at place count - 1. The other elements keep their order. Each step is
+// one combination of two elements; the list of n elements takes n - 1 of them.
+// The pairwise reduction is an approximation of the system's probability, and its order is part of
+// it: of equally correlated pairs the first in the list is combined, so that a list given in another
+// order may give another index. It is kept as it is, order included: its results are those the
+// method gives wherever it is used, which is what they are compared with. How far it lies from the
+// exact probability (a series close to it; a parallel system of many elements far below it, unless
+// one shared load decides them) is in docs/limits.md.
 void combineList(const platform::Array<double>& betas, const platform::Matrix<double>& alphas, ConstRealVector rho,
                  double& betaC, RealVector alphaC, int code) {
   const int n = static_cast<int>(betas.size());
@@ -664,59 +564,26 @@ void combineList(const platform::Array<double>& betas, const platform::Matrix<do
   if (fewerThanTwoElements(betas, alphas, betaC, alphaC)) return;
   platform::Array<double> beta;
   platform::Matrix<double> alpha;
-  std::vector<int> order;
-  if (!allocateArrays(n, [&] {
-        order = canonicalOrder(betas.values(), alphas, code, noTie);
-        beta.assign(n, 0.0);
-      }) ||
-      !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
+  if (!allocateArrays(n, [&] { beta.assign(n, 0.0); }) || !allocateMatrices([&] { alpha.assign(n, m, 0.0); })) {
     betaC = quietNaN();
     return;
   }
   for (int i = 1; i <= n; ++i) {
-    const int from = order[static_cast<std::size_t>(i - 1)];
-    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
-    copyRow(alphas, from, alpha, i);
+    beta(i) = betas.values()[static_cast<std::size_t>(i - 1)];
+    copyRow(alphas, i, alpha, i);
   }
   const auto correlation = [&](int, int, int k) { return rho(k); };
-  // The floors: of two elements their correlation, of a combination and an element the smaller of
-  // its parts' floors with that element where positive (-1 otherwise). They stay in the rows and
-  // columns of the elements given (`slot` of a place in the list); a combination takes its first
-  // part's.
-  platform::Matrix<double> floors;
-  std::vector<int> slot;
-  if (!allocateMatrices([&] {
-        floors.assign(n, n, -1.0);
-        slot.resize(static_cast<std::size_t>(n) + 1);
-      })) {
-    betaC = quietNaN();
-    return;
-  }
-  for (int i = 1; i <= n; ++i) {
-    slot[static_cast<std::size_t>(i)] = i;
-    for (int j = i + 1; j <= n; ++j) floors(i, j) = floors(j, i) = pairCorrelation(m, alpha, correlation, i, j);
-  }
-  const auto floor = [&](int i, int j) { return floors(slot[static_cast<std::size_t>(i)], slot[static_cast<std::size_t>(j)]); };
   for (int count = n; count > 1; --count) {
     int i1 = 1, i2 = 2;
-    largestCorrelationPair(m, count, alpha, correlation, i1, i2, count < n ? count : 0, floor);
+    largestCorrelationPair(m, count, alpha, correlation, i1, i2);
     combineTwoElementsPartialCorrelation(beta(i1), rowView(std::as_const(alpha), i1), beta(i2),
                                          rowView(std::as_const(alpha), i2), rho, betaC, alphaC, code);
-    const int s1 = slot[static_cast<std::size_t>(i1)], s2 = slot[static_cast<std::size_t>(i2)];
-    for (int k = 1; k <= count; ++k) {
-      if (k == i1 || k == i2) continue;
-      const int sk = slot[static_cast<std::size_t>(k)];
-      const double least = std::min(floors(s1, sk), floors(s2, sk));
-      floors(s1, sk) = floors(sk, s1) = least > 0.0 ? least : -1.0;
-    }
     shrinkList(i1, i2, count, [&](int from, int to) {
       beta(to) = beta(from);
       copyRow(alpha, from, alpha, to);
-      slot[static_cast<std::size_t>(to)] = slot[static_cast<std::size_t>(from)];
     });
     beta(count - 1) = betaC;
     for (int k = 1; k <= m; ++k) alpha(count - 1, k) = alphaC(k);
-    slot[static_cast<std::size_t>(count - 1)] = s1;
   }
 }
 
@@ -739,8 +606,8 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
 }
 
 // Element i's failure probability is weighted by its percentage: betaW(i) = betaFromQ(Q(beta(i)) * perc(i) / 100),
-// from both tails (weightedIndex); the weighted elements are combined with uncorrelated variables
-// and their alphas unchanged, the alternative that weighs most first (canonicalOrder).
+// from both tails (weightedIndex); the weighted elements are combined as combineMultipleElements
+// combines them, with uncorrelated variables and their alphas unchanged.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code) {
@@ -765,10 +632,8 @@ void selectLargestBetaElement(const platform::Array<double>& betas, const platfo
   std::ptrdiff_t k = 1;
   double largest = -std::numeric_limits<double>::infinity();
   for (std::ptrdiff_t i = 1; i <= betas.size(); ++i) {
-    // Of equal maxima the first in the order of a parallel system's list (the smaller alphas first),
-    // so that the order of a node's children changes nothing.
-    if (betas(i) > largest ||
-        (betas(i) == largest && listOrder(betas(i), rowView(alphas, i), betas(k), rowView(alphas, k), combinationAnd) < 0)) {
+    // Only a strictly larger index is taken: of equal maxima the first.
+    if (betas(i) > largest) {
       largest = betas(i);
       k = i;
     }
@@ -798,11 +663,8 @@ void calculateCombinationWithLargestCorrelationSpatialCorrelated(int nVariables,
 // alpha: an element combined with one that adds nothing, itself again, would have its correlations
 // with every other element turned for each variable of a negative alpha, and an OR would no longer
 // be the AND of the complements, whose alphas are negated.)
-// Of equally correlated pairs the pair search takes the first in the list: the correlations of a
-// combination with the others, from its parts, show what its alphas cannot (two elements of equal
-// index and one variable, correlated r with each other and with a third: r sqrt(2 / (1 + r)) with
-// the third), so the pair search takes the running combination where it is the more correlated
-// without the preference combineList gives it.
+// The pair search and the shrinking of the list are those of combineMultipleElements, in the order
+// the list is given; the correlations follow the elements to their new places.
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,
@@ -816,37 +678,8 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
   platform::Array<double> beta, part1, part2, rhoPair;
   platform::Matrix<double> alpha, rNew;
   platform::Array3<double> r, moved;
-  std::vector<int> place, order;
-  // Elements equal in index and alphas are told apart by their correlations with the others: per
-  // variable, element i's n - 1 correlations with the other elements, sorted, at
-  // withOthers[((i - 1) * m + k - 1) * (n - 1) ...].
-  std::vector<double> withOthers;
-  const std::size_t others = static_cast<std::size_t>(n - 1), perElement = others * static_cast<std::size_t>(m);
-  const auto correlationsWithOthers = [&] {
-    withOthers.assign(static_cast<std::size_t>(n) * perElement, 0.0);
-    auto at = withOthers.begin();
-    for (int i = 1; i <= n; ++i) {
-      for (int k = 1; k <= m; ++k) {
-        const auto from = at;
-        for (int x = 1; x <= n; ++x) {
-          if (x != i) *at++ = rho(i, x, k);
-        }
-        std::sort(from, at, [](double a, double b) { return std::strong_order(a, b) < 0; });
-      }
-    }
-  };
-  const auto byCorrelations = [&](int i, int j) {
-    const double* a = withOthers.data() + static_cast<std::size_t>(i - 1) * perElement;
-    const double* b = withOthers.data() + static_cast<std::size_t>(j - 1) * perElement;
-    std::strong_ordering c = std::strong_ordering::equal;
-    for (std::size_t k = 0; k < perElement && c == 0; ++k) c = std::strong_order(a[k], b[k]);
-    return c;
-  };
-  if (!allocateArrays(n, [&] {
-        correlationsWithOthers();
-        order = canonicalOrder(betas.values(), alphas, code, byCorrelations);
-        beta.assign(n, 0.0);
-      }) ||
+  std::vector<int> place;
+  if (!allocateArrays(n, [&] { beta.assign(n, 0.0); }) ||
       !allocateMatrices([&] {
         alpha.assign(n, m, 0.0);
         r = platform::Array3<double>(n, n, m, 0.0);
@@ -862,13 +695,12 @@ void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& bet
     betaC = quietNaN();
     return;
   }
-  // The list in its canonical order, the correlations with it.
+  // The work copies of the list and its correlations.
   for (int i = 1; i <= n; ++i) {
-    const int from = order[static_cast<std::size_t>(i - 1)];
-    beta(i) = betas.values()[static_cast<std::size_t>(from - 1)];
-    copyRow(alphas, from, alpha, i);
+    beta(i) = betas.values()[static_cast<std::size_t>(i - 1)];
+    copyRow(alphas, i, alpha, i);
     for (int j = 1; j <= n; ++j) {
-      for (int k = 1; k <= m; ++k) r(i, j, k) = rho(from, order[static_cast<std::size_t>(j - 1)], k);
+      for (int k = 1; k <= m; ++k) r(i, j, k) = rho(i, j, k);
     }
   }
 

@@ -123,28 +123,17 @@ void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, 
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
                                           RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);
 
-// combineTwoElementsPartialCorrelation with the two elements in the order of a list
-// (combineMultipleElements): a series by rising index, a parallel system by falling index, equal
-// indices by their alphas. So the order in which a fault tree or a closing scenario names its two
-// branches changes nothing, bit for bit: the combination is not symmetric in its elements where a
-// variable is partly correlated (the differences of its alphas move element 1 along the shared
-// component and element 2 along its own), nor where no variable moves the index and elements of
-// equal index give their alphas (takeGoverningAlphas takes element 2's).
-void combineTwoElementsInOrder(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
-                               ConstRealVector rho, double& betaC, RealVector alphaC, int code);
-
 // The pair (i1 < i2) among the first nElements rows of alphas with the largest correlation
-// sum_k alphas(i, k) * alphas(j, k) * rho(k).
+// sum_k alphas(i, k) * alphas(j, k) * rho(k), the sum rounded to 4 bytes after every addition; of
+// equally correlated pairs the first in the order of the loops (i rising, and j within it).
 void calculateCombinationWithLargestCorrelation(int nVariables, ConstRealVector rho, int nElements,
                                                 const platform::Matrix<double>& alphas, int& i1, int& i2);
 
-// Reduces the list to one element by combining the most correlated pair first, repeatedly. The
-// order in which the elements are given changes nothing: the list is first put in an order of its
-// own (for OR from the weakest, by rising index, for AND by falling index, so that an OR stays the
-// AND of the complements; indices at or beyond a floor count as the floor's, and tie by their own),
-// elements of equal index by their alphas, so that equally correlated pairs are taken, and each
-// pair's two elements passed, in an order of their own: of the orders tried, the one nearest the
-// exact index of equally correlated elements (docs/combination-order.md).
+// Reduces the list to one element by combining the most correlated pair first, repeatedly: the
+// pair is taken out of the list and its combination put last. The list is taken in the order it
+// is given; of equally correlated pairs the first is combined, so that the same list in another
+// order may give another index. The pairwise reduction approximates the system's probability:
+// how far it lies from the exact one is in docs/limits.md.
 void combineMultipleElements(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                              ConstRealVector rho, double& betaC, RealVector alphaC, int code = combinationOr);
 
@@ -154,22 +143,17 @@ void combineMultipleElementsFullCorrelation(const platform::Array<double>& betas
                                             RealVector alphaC, int code = combinationOr);
 
 // Each element's failure probability weighted by its percentage, then combined as
-// combineMultipleElements does with uncorrelated variables: for OR from the alternative that weighs
-// most (the smallest weighted index). The order changes only the alphas of independent elements,
-// and this one gives them nearer their exact derivatives.
+// combineMultipleElements does with uncorrelated variables.
 void combineMultipleElementsProb(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                                  const platform::Array<double>& percentages, double& betaC, RealVector alphaC,
                                  int code = combinationOr);
 
-// The element with the largest index, unchanged; of equal maxima the first in the order of a parallel
-// system's list (by the alphas in the order of the variables, the smaller first), whatever the order
-// given.
+// The element with the largest index, unchanged; of equal maxima the first.
 void selectLargestBetaElement(const platform::Array<double>& betas, const platform::Matrix<double>& alphas,
                               double& betaOut, RealVector alphaOut);
 
 // As combineMultipleElements, with the correlation of variable k given per pair of elements:
 // rho(i, j, k). The correlations of a combined element with the others follow from its split alphas.
-// Elements equal in index and alphas are ordered by their correlations with the others.
 void combineMultipleElementsSpatialCorrelated(const platform::Array<double>& betas,
                                               const platform::Matrix<double>& alphas,
                                               const platform::Array3<double>& rho, double& betaC, RealVector alphaC,

@@ -87,7 +87,7 @@ TEST(AllocationFailure, IsTheRoutinesFatalErrorAndTheIndexIsNaN) {
          combineMultipleElements(betas, alphas, rho, betaC, alphaC);
          return betaC;
        },
-       {size3, size3, matrixFailed}},  // the order of the list, the copies of the betas and of the alphas
+       {size3, matrixFailed}},  // the copies of the betas and of the alphas
       {"combineMultipleElementsFullCorrelation",
        [&] {
          double betaC = 0.0;
@@ -114,11 +114,9 @@ TEST(AllocationFailure, IsTheRoutinesFatalErrorAndTheIndexIsNaN) {
          combineMultipleElementsSpatialCorrelated(betas, alphas, rhoPairs, betaC, alphaC);
          return betaC;
        },
-       // the correlations of each element with the others, the order of the list, the betas; the
-       // alphas, the correlations, the moved and the new correlations; the split alphas and the
-       // pair's correlations; the new places of the elements
-       {size3, size3, size3, matrixFailed, matrixFailed, matrixFailed, matrixFailed, size2, size2, size2,
-        arrayFailed + "4"}},
+       // the betas; the alphas, the correlations, the moved and the new correlations; the split
+       // alphas and the pair's correlations; the new places of the elements
+       {size3, matrixFailed, matrixFailed, matrixFailed, matrixFailed, size2, size2, size2, arrayFailed + "4"}},
       {"upscaleInTime",
        [&] {
          double beta = 3.5;

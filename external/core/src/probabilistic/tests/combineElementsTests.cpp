@@ -617,17 +617,18 @@ TEST(CombineMultipleElements, OneElementAndOrthogonalList) {
   EXPECT_EQ(betaC, 3.3);
   EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
-  // Three pairwise orthogonal elements, every pair uncorrelated: a series from the weakest, so
-  // (3.0, 3.5) first, then (combination, 4.0). The result equals combining by hand in that order.
+  // Three pairwise orthogonal elements, every pair uncorrelated: pair (1, 2) first, as the list is
+  // given, then element 3 with the combination, which was put last. The result equals combining by
+  // hand in that order, bit for bit.
   const Matrix<double> three = rows({{0.0, 0.0, 1.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}});
   const Array<double> betas{4.0, 3.5, 3.0}, rho{0.0, 0.0, 0.0};
   Array<double> alpha3(3);
   combineMultipleElements(betas, three, rho, betaC, alpha3);
   double beta12 = 0.0, byHand = 0.0;
   Array<double> alpha12(3), alphaByHand(3);
-  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
+  combineTwoElementsPartialCorrelation(4.0, Array<double>{0.0, 0.0, 1.0}, 3.5, Array<double>{0.0, 1.0, 0.0}, rho,
                                        beta12, alpha12, combinationOr);
-  combineTwoElementsPartialCorrelation(beta12, alpha12, 4.0, Array<double>{0.0, 0.0, 1.0}, rho, byHand, alphaByHand,
+  combineTwoElementsPartialCorrelation(3.0, Array<double>{1.0, 0.0, 0.0}, beta12, alpha12, rho, byHand, alphaByHand,
                                        combinationOr);
   EXPECT_EQ(betaC, byHand);
   EXPECT_EQ(alpha3, alphaByHand);
@@ -644,13 +645,12 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
   const Matrix<double> three = rows({{1.0, 0.0}, {0.0, 1.0}, {0.6, 0.8}});
+  // Of equal maxima the first: element 2 of (3, 4, 4), element 1 of (4, 3, 4).
   selectLargestBetaElement(Array<double>{3.0, 4.0, 4.0}, three, betaC, alphaC);
   EXPECT_EQ(betaC, 4.0);
   EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
-  // Of equal maxima the one with the smaller alphas (as a parallel system orders them), whatever
-  // their order: the order of a node's children changes nothing.
   selectLargestBetaElement(Array<double>{4.0, 3.0, 4.0}, rows({{0.6, 0.8}, {1.0, 0.0}, {0.0, 1.0}}), betaC, alphaC);
-  EXPECT_EQ(alphaC, (Array<double>{0.0, 1.0}));
+  EXPECT_EQ(alphaC, (Array<double>{0.6, 0.8}));
 
   // An element without a result weighted is none either: no index of the list, and no fatal error
   // of a NaN probability; a NaN weight is the caller's fault, the fatal error of betaFromQ.
@@ -672,64 +672,55 @@ TEST(CombineMultipleElements, WeightedSelectedAndFullyCorrelated) {
   EXPECT_NEAR(alphaC(1), 0.6, 1e-3);
 }
 
-// Where every pair is equally correlated the order of the list decides which pair is combined
-// first; a list is put in an order of its own. Three alternatives of one direction (2.5 at 60 %,
-// 3.0 at 10 %, 3.5 at 30 %: weighted 2.68, 3.64 and 3.81) are independent, so that no order changes
-// their index, only their alphas: combined from the one that weighs most, a chain from the weakest
-// (the weighted 2.5 with the weighted 3.0, then the weighted 3.5), in each of their six orders; the
-// same weighted elements as a system (combineMultipleElements) too. From the strongest (3.81 with
-// 3.64, then 2.68) the alphas lie further from (0.6, 0, 0.8), the direction of every element.
-TEST(CombineMultipleElements, EquallyCorrelatedListsInAnOrderOfTheirOwn) {
-  const Array<double> a{0.6, 0.0, 0.8}, rho{0.0, 0.0, 0.0};
-  struct Element {
+// Where every pair is equally correlated (one variable, every alpha 1) the pair search takes the first
+// pair in the order of the loops, and the combination is put last: four sections of 2.8, 3.1, 3.3
+// and 4.2 at 0.7 combine as (2.8, 3.1), then (3.3, 4.2), then the two combinations, bit for bit as
+// by hand. So the order in which the list is given decides: reversed, the list pairs (4.2, 3.3) and
+// (3.1, 2.8), and in the order (2.8, 4.2, 3.1, 3.3) it pairs (2.8, 4.2) and (3.1, 3.3), 0.0017 from
+// the first. The same for the weighted alternatives of one direction (independent: every pair
+// correlated 0), whose alphas the order decides.
+TEST(CombineMultipleElements, EqualCorrelationsTakeTheFirstPairAndPutTheCombinationLast) {
+  const Array<double> one{1.0}, rho{0.7};
+  const auto inSeries = [&](double b1, double b2) {
     double beta = 0.0;
-    Array<double> alpha = Array<double>(3);
+    Array<double> alpha(1);
+    combineTwoElementsPartialCorrelation(b1, one, b2, one, rho, beta, alpha, combinationOr);
+    return beta;
   };
-  const auto inSeries = [&](double b1, const Array<double>& a1, double b2, const Array<double>& a2) {
-    Element e;
-    combineTwoElementsPartialCorrelation(b1, a1, b2, a2, rho, e.beta, e.alpha, combinationOr);
-    return e;
+  const auto ofList = [&](const Array<double>& betas) {
+    double beta = 0.0;
+    Array<double> alpha(1);
+    combineMultipleElements(betas, Matrix<double>(betas.size(), 1, 1.0), rho, beta, alpha);
+    EXPECT_EQ(alpha(1), 1.0);
+    return beta;
   };
-  const std::vector<double> betas{2.5, 3.0, 3.5}, percentages{60.0, 10.0, 30.0};
-  std::vector<double> w;
-  for (std::size_t i = 0; i < betas.size(); ++i) w.push_back(weightedIndex(betas[i], percentages[i] / 100.0));
-  ASSERT_LT(w[0], w[1]);
-  ASSERT_LT(w[1], w[2]);
-  const Element weakestPair = inSeries(w[0], a, w[1], a);
-  const Element fromTheWeakest = inSeries(weakestPair.beta, weakestPair.alpha, w[2], a);
-  const Element strongestPair = inSeries(w[2], a, w[1], a);
-  const Element fromTheStrongest = inSeries(strongestPair.beta, strongestPair.alpha, w[0], a);
-  ASSERT_NE(fromTheWeakest.alpha, fromTheStrongest.alpha) << "the order decides the alphas";
+  const double given = ofList(Array<double>{2.8, 3.1, 3.3, 4.2});
+  EXPECT_EQ(given, inSeries(inSeries(2.8, 3.1), inSeries(3.3, 4.2)));
+  EXPECT_EQ(ofList(Array<double>{4.2, 3.3, 3.1, 2.8}), inSeries(inSeries(4.2, 3.3), inSeries(3.1, 2.8)));
+  const double other = ofList(Array<double>{2.8, 4.2, 3.1, 3.3});
+  EXPECT_EQ(other, inSeries(inSeries(2.8, 4.2), inSeries(3.1, 3.3)));
+  EXPECT_GT(std::fabs(other - given), 1e-3) << "the order given decides the pairs, and so the index";
 
-  std::vector<int> order{0, 1, 2};
-  int orders = 0;
+  // Three alternatives of one direction (2.5 at 60 %, 3.0 at 10 %, 3.5 at 30 %): the first two
+  // weighted, then the third with their combination; given from the last, the last two first.
+  const Array<double> a{0.6, 0.0, 0.8}, uncorrelated{0.0, 0.0, 0.0};
   const Matrix<double> alphas = rows({{0.6, 0.0, 0.8}, {0.6, 0.0, 0.8}, {0.6, 0.0, 0.8}});
-  do {
-    SCOPED_TRACE(::testing::PrintToString(order));
-    Array<double> given(3), shares(3), weighted(3);
-    for (int i = 1; i <= 3; ++i) {
-      const auto k = static_cast<std::size_t>(order[static_cast<std::size_t>(i - 1)]);
-      given(i) = betas[k];
-      shares(i) = percentages[k];
-      weighted(i) = w[k];
-    }
-    Element combined;
-    combineMultipleElementsProb(given, alphas, shares, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
-    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
-    combineMultipleElements(weighted, alphas, rho, combined.beta, combined.alpha);
-    EXPECT_EQ(combined.beta, fromTheWeakest.beta);
-    EXPECT_EQ(combined.alpha, fromTheWeakest.alpha);
-    ++orders;
-  } while (std::next_permutation(order.begin(), order.end()));
-  EXPECT_EQ(orders, 6);
-
-  const auto offTheDirection = [&](const Array<double>& alpha) {
-    double d = 0.0;
-    for (int k = 1; k <= 3; ++k) d += std::fabs(alpha(k) - a(k));
-    return d;
+  const auto chained = [&](double w1, double w2, double w3) {
+    double b12 = 0.0, b = 0.0;
+    Array<double> a12(3), alphaC(3);
+    combineTwoElementsPartialCorrelation(w1, a, w2, a, uncorrelated, b12, a12, combinationOr);
+    combineTwoElementsPartialCorrelation(w3, a, b12, a12, uncorrelated, b, alphaC, combinationOr);
+    return alphaC;
   };
-  EXPECT_LT(offTheDirection(fromTheWeakest.alpha), offTheDirection(fromTheStrongest.alpha));
+  const double w1 = weightedIndex(2.5, 0.6), w2 = weightedIndex(3.0, 0.1), w3 = weightedIndex(3.5, 0.3);
+  double betaC = 0.0;
+  Array<double> alphaC(3);
+  combineMultipleElementsProb(Array<double>{2.5, 3.0, 3.5}, alphas, Array<double>{60.0, 10.0, 30.0}, betaC, alphaC);
+  EXPECT_EQ(alphaC, chained(w1, w2, w3));
+  Array<double> reversed(3);
+  combineMultipleElementsProb(Array<double>{3.5, 3.0, 2.5}, alphas, Array<double>{30.0, 10.0, 60.0}, betaC, reversed);
+  EXPECT_EQ(reversed, chained(w3, w2, w1));
+  EXPECT_NE(reversed, alphaC) << "the order given decides the alphas";
 }
 
 TEST(CombineMultipleElements, SpatialCorrelationEqualForEveryPairMatchesThePlainCombination) {
@@ -980,91 +971,6 @@ TEST(CombineMultipleElements, ListsAtTheFloors) {
       EXPECT_LE(side * betaC, F) << "rho " << rho;
       EXPECT_LT(side * ofTheSum, F - 0.02) << "the sum lies inside the floor";
     }
-  }
-}
-
-
-// The tie-breaks of a list's order, each of which decides bits, in every order given and for the
-// mirror image (a parallel system of the negated elements):
-// - elements at or beyond the safe floor tie there and come by their own index in a series, the one
-//   at the floor first: a never-failing series of one element at the floor and two beyond it
-//   (probabilities 1e-300, 0 and 0) fails with the floor's 1e-300. By their alphas the two beyond it
-//   would come first, and their combination, which no probability tells apart, takes the floor's
-//   1e-300 a second time: 2e-300, the index 37.0324;
-// - elements of equal index come by their alphas, the larger first in a series (the smaller first in
-//   a parallel system, so that an OR stays the AND of its complements), which decides which of a
-//   partly correlated pair is element 1. The same for a pair combined in order.
-TEST(CombineMultipleElements, EachTieBreakOfTheOrderDecides) {
-  const double F = safeFloorIndex();
-  const Array<double> uncorrelated{0.0, 0.0};
-  struct Case {
-    std::string name;
-    std::vector<double> betas;
-    std::vector<std::vector<double>> alphas;
-    Array<double> rho;
-    double expected;               // the index of the series
-    Array<double> expectedAlphas;  // and its alphas, where the tie-break decides them (else empty)
-    double otherwise;              // the index of the series in the order the tie-break rules out
-  };
-  const auto pair = [](double b1, const Array<double>& a1, double b2, const Array<double>& a2, const Array<double>& rho) {
-    double betaC = 0.0;
-    Array<double> alphaC(2);
-    combineTwoElementsPartialCorrelation(b1, a1, b2, a2, rho, betaC, alphaC, combinationOr);
-    return std::pair(betaC, alphaC);
-  };
-  const Array<double> partly{0.5, 0.5}, larger{0.8, 0.6}, smaller{0.6, 0.8};
-  const auto [byTheLarger, largerAlphas] = pair(3.0, larger, 3.0, smaller, partly);
-  const auto [byTheSmaller, smallerAlphas] = pair(3.0, smaller, 3.0, larger, partly);
-  ASSERT_NE(largerAlphas, smallerAlphas) << "the order of the pair decides the alphas";
-  // The two beyond the floor first, then the one at it.
-  const auto [beyond, beyondAlphas] = pair(1e3, Array<double>{1.0, 0.0}, 40.0, Array<double>{0.8, -0.6}, uncorrelated);
-  const double twice = pair(F, Array<double>{0.6, 0.8}, beyond, beyondAlphas, uncorrelated).first;
-  ASSERT_LT(twice, F - 0.01);
-  const Case cases[] = {
-      {"at the safe floor by the index", {F, 40.0, 1e3}, {{0.6, 0.8}, {0.8, -0.6}, {1.0, 0.0}}, uncorrelated, F, {},
-       twice},
-      {"equal indices by the alphas", {3.0, 3.0}, {{0.6, 0.8}, {0.8, 0.6}}, partly, byTheLarger, largerAlphas,
-       byTheSmaller},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<int> order(c.betas.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    do {
-      const int n = static_cast<int>(order.size());
-      Array<double> betas(n), negated(n);
-      Matrix<double> alphas(n, 2), negatedAlphas(n, 2);
-      for (int i = 1; i <= n; ++i) {
-        const auto k = static_cast<std::size_t>(order[static_cast<std::size_t>(i - 1)]);
-        betas(i) = c.betas[k];
-        negated(i) = -c.betas[k];
-        for (int j = 1; j <= 2; ++j) {
-          alphas(i, j) = c.alphas[k][static_cast<std::size_t>(j - 1)];
-          negatedAlphas(i, j) = -alphas(i, j);
-        }
-      }
-      double series = 0.0, parallel = 0.0;
-      Array<double> alphaC(2);
-      combineMultipleElements(betas, alphas, c.rho, series, alphaC, combinationOr);
-      EXPECT_EQ(series, c.expected) << ::testing::PrintToString(order) << " (otherwise " << c.otherwise << ")";
-      if (c.expectedAlphas.size() > 0) {
-        EXPECT_EQ(alphaC, c.expectedAlphas) << ::testing::PrintToString(order);
-      }
-      combineMultipleElements(negated, negatedAlphas, c.rho, parallel, alphaC, combinationAnd);
-      EXPECT_EQ(parallel, -c.expected) << ::testing::PrintToString(order);
-      for (std::ptrdiff_t j = 1; j <= c.expectedAlphas.size(); ++j) {
-        EXPECT_EQ(alphaC(j), -c.expectedAlphas(j)) << ::testing::PrintToString(order) << " " << j;
-      }
-    } while (std::next_permutation(order.begin(), order.end()));
-  }
-  // A pair in order: the larger first alpha first in a series, its alphas too.
-  for (const bool swapped : {false, true}) {
-    double betaC = 0.0;
-    Array<double> alphaC(2);
-    combineTwoElementsInOrder(3.0, swapped ? smaller : larger, 3.0, swapped ? larger : smaller, partly, betaC, alphaC,
-                              combinationOr);
-    EXPECT_EQ(betaC, byTheLarger) << swapped;
-    EXPECT_EQ(alphaC, largerAlphas) << swapped;
   }
 }
 

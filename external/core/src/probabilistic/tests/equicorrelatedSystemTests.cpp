@@ -1,5 +1,5 @@
 // The exact index of a system of equally correlated elements (probabilistic/tools/equicorrelatedSystem.h),
-// the oracle by which the order of a list's combination was chosen, against what holds without it:
+// the oracle of the accuracy of a list's combination, against what holds without it:
 // one element is its own system; the integral at a correlation of 1e-12 agrees with the product of
 // independent elements; two elements agree with the bivariate normal (Simpson's rule over the
 // conditional tail); and the bound the oracle gives covers each difference.

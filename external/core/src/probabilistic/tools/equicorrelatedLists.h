@@ -1,6 +1,6 @@
 #pragma once
-// Generated lists of elements of which every two are correlated alike (rho), in one of three shapes,
-// for combinationOrderTable.cpp and the relation tests of the combination:
+// Lists of elements of which every two are correlated alike (rho), in one of three shapes, for
+// combinationAccuracyTable.cpp:
 //   - one variable: every alpha 1, the variable correlated rho between elements;
 //   - shared and own: alphas (sqrt(rho), sqrt(1 - rho)) over a variable that all elements share
 //     (correlation 1) and one of their own (correlation 0): a dike's sections under one load;
@@ -79,54 +79,6 @@ inline List listOf(std::vector<double> betas, Shape shape, double rho, int code,
   for (std::ptrdiff_t i = 1; i <= n; ++i)
     for (std::ptrdiff_t k = 1; k <= alpha.size(); ++k) list.alphas(i, k) = alpha(k);
   return list;
-}
-
-// An index drawn about `centre` within `spread`, reflected into [-8, 8].
-inline double drawIndex(double centre, double spread, std::mt19937_64& generator) {
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  double b = centre + spread * unit(generator);
-  if (b > 8.0) b = 16.0 - b;
-  if (b < -8.0) b = -16.0 - b;
-  return b;
-}
-
-// A list of n elements: rho from [0, 0.99], series or parallel, a shape, a centre from [-8, 8] and a
-// spread from [0, 4] for its indices; one list in five takes its indices from three, so that
-// elements tie.
-inline List drawList(int n, std::mt19937_64& generator) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double rho = 0.99 * unit(generator);
-  const int code = unit(generator) < 0.5 ? probabilistic::combinationOr : probabilistic::combinationAnd;
-  const auto shape = static_cast<Shape>(static_cast<int>(unit(generator) * shapes) % shapes);
-  const double centre = -8.0 + 16.0 * unit(generator), spread = 4.0 * unit(generator);
-  const bool fewIndices = unit(generator) < 0.2;
-  const double few[3] = {drawIndex(centre, spread, generator), drawIndex(centre, spread, generator),
-                         drawIndex(centre, spread, generator)};
-  std::vector<double> betas;
-  for (int i = 0; i < n; ++i) {
-    betas.push_back(fewIndices ? few[static_cast<int>(unit(generator) * 3) % 3] : drawIndex(centre, spread, generator));
-  }
-  return listOf(std::move(betas), shape, rho, code, generator);
-}
-
-// The list with an element added: a copy of one of its elements, one within 1e-6 of one, one that
-// never or always fails, or one drawn within 4 of one of them.
-inline List withAnother(const List& list, std::mt19937_64& generator) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const auto n = list.betas.size();
-  std::vector<double> betas = list.betas;
-  const double kind = unit(generator);
-  const double some = list.betas[static_cast<std::size_t>(unit(generator) * static_cast<double>(n)) % n];
-  if (kind < 0.1) betas.push_back(some);
-  else if (kind < 0.2) betas.push_back(some + 1e-6 * (2.0 * unit(generator) - 1.0));
-  else if (kind < 0.3) betas.push_back(unit(generator) < 0.5 ? 37.1 : -37.1);
-  else betas.push_back(drawIndex(some, 4.0, generator));
-  List longer = list;
-  longer.betas = betas;
-  longer.alphas = platform::Matrix<double>(static_cast<std::ptrdiff_t>(n) + 1, list.alphas.columns());
-  for (std::ptrdiff_t i = 1; i <= static_cast<std::ptrdiff_t>(n) + 1; ++i)
-    for (std::ptrdiff_t k = 1; k <= list.alphas.columns(); ++k) longer.alphas(i, k) = list.alphas(1, k);
-  return longer;
 }
 
 } // namespace equicorrelatedLists

@@ -1,7 +1,7 @@
 #pragma once
 // The exact index of a series or parallel system of equally correlated elements, in 16-byte reals:
-// the oracle against which the order of a list's pairwise combination was chosen
-// (combinationOrderTable.cpp, docs/combination-order.md). Nothing of the kernel is used.
+// the oracle against which the accuracy of a list's pairwise combination is measured
+// (combinationAccuracyTable.cpp, docs/combination-order.md). Nothing of the kernel is used.
 //
 // Element i fails where U_i > beta_i, the U_i standard normal with correlation rho between any two
 // (0 <= rho < 1). Written U_i = sqrt(rho) T + sqrt(1 - rho) E_i with T and the E_i independent, the
