@@ -1294,8 +1294,8 @@ std::vector<LeftJournal> journalsLeftOf(const std::string& own) {
 // each write works and holds the rows of one clean write of the project, whole, and leaves the
 // journal where SQLite leaves it (SQLite writes over it, or leaves it beside a file it keeps in WAL
 // mode). Beside a hot journal the read is refused (a read applies no journal), and each write
-// either does what SQLite's does after its rollback, the project's rows the same and whole, or is
-// refused and changes nothing; it is refused only where SQLite's rollback does not leave the rows
+// either does what SQLite's does after its rollback, the project's rows the same and SQLite's
+// integrity check passing, or is refused and changes nothing; it is refused only where SQLite's rollback does not leave the rows
 // of a clean write of the project before or after the transaction, whole, or where SQLite reads no
 // first header in the hot journal (SQLite removes it, playing nothing; the library cannot tell that
 // what it would lose is no rollback: a user's file, or a journal whose header was damaged after it
@@ -1337,13 +1337,13 @@ TEST_F(HotJournals, AJournalIsHotExactlyWhereSqliteCallsItHotAndTheNextReadAndWr
       for (const LeftJournal& left : journalsLeftOf(own)) {
         const std::string& journal = left.bytes;
         if (!seen.insert(journal).second) continue;
-        SCOPED_TRACE(left.what + (file == &before ? ", beside the project before it" : ", beside the project after "
-                                                                                      "it"));
+        SCOPED_TRACE(left.what + ", beside the project " + (file == &before ? "before" : "after") + " it");
         ++tally.rows;
-        const bool hot = hotToSqlite(laidOut(folder_ / "sqlite", *file, journal));
+        std::string path = laidOut(folder_ / "sqlite", *file, journal);
+        const bool hot = hotToSqlite(path);
         // The read.
-        const std::string bySqlite = rawAnswer(laidOut(folder_ / "sqlite", *file, journal), projectRows);
-        std::string path = laidOut(folder_ / "library", *file, journal);
+        const std::string bySqlite = rawAnswer(path, projectRows);
+        path = laidOut(folder_ / "library", *file, journal);
         const nativeIoTests::Answer read = nativeIoTests::selectData(path, projectRows);
         EXPECT_EQ(read.status == 0, !hot) << lastError();
         if (read.status == 0) {
