@@ -323,16 +323,14 @@ int judgedOpen(const char* path, int flags, int mode) {
 }
 
 // Why a reading connection may not use the rollback journal that SQLite opened: asked only when no
-// writer holds the file, a first byte that is not zero makes it hot, and a read applies none.
+// writer holds the file, it is hot (isHotJournal), and a read applies none.
 std::string hotJournalRefusal(const char* name) {
   return "a hot journal lies beside it (" + nameBeside(name) + "), of a writer that died or from elsewhere: it is "
          "not read until a write through the library rolls back the file's own journal";
 }
 
 std::string hotJournalRefused(const char* name, const OpenFile& journal) {
-  unsigned char first = 0;
-  if (!journal.read(0, &first, 1) || first == 0) return {};
-  return hotJournalRefusal(name);
+  return isHotJournal(journal.start(1)) ? hotJournalRefusal(name) : std::string();
 }
 
 // ---- Hot journals: played back from the copy judged -------------------------------------------

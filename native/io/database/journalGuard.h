@@ -9,12 +9,12 @@
 // names (hard links); it is refused, not opened").
 //
 // A connection that only reads (FileUse::read) changes nothing:
-//   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero
-//     and no writer holds the file) is refused, never applied; SQLite asks to open it when no
-//     other connection holds the file's write lock, so the refusal matches SQLite's own judgement;
-//     and SQLite's open of a journal for its playback (a connection opened read-write so that a
-//     file in WAL mode leaves nothing behind would play one back) is refused whatever the journal
-//     holds by then, so that no journal rewritten after the look is played;
+//   - a hot journal beside the file (one that SQLite would play back: its first byte is not zero,
+//     isHotJournal, and no writer holds the file) is refused, never applied; SQLite asks to open
+//     it when no other connection holds the file's write lock, so the refusal matches SQLite's own
+//     judgement; and SQLite's open of a journal for its playback (a connection opened read-write so
+//     that a file in WAL mode leaves nothing behind would play one back) is refused whatever the
+//     journal holds by then, so that no journal rewritten after the look is played;
 //   - a WAL beside a file that is not in WAL mode is refused (SQLite never leaves one there: it
 //     sets the file's header to WAL mode before it makes a WAL, and removes the WAL before it sets
 //     the header back), and so is a WAL holding committed changes beside a file in WAL mode;
@@ -41,14 +41,14 @@
 //     is judged on the copy and used while its name still names the file judged. Where another
 //     process holds the file (or the library cannot tell), the WAL is refused: SQLite would read
 //     it as that process writes it, after any look at it.
-// A journal is not the file's own when
-//   - it is no rollback journal at all (its magic number is wrong, its header damaged); a journal
-//     that SQLite began and never made valid (its magic number and record count still zeros, as a
-//     write killed before it synced the journal leaves it, which SQLite plays back as nothing and
-//     removes as a file leaves WAL mode) is the file's own only when the rest of its header is what
-//     SQLite writes for the file as it is (its pages of the file's size, the file's size before
-//     the transaction the file's size now), and is then removed unplayed, and so is one of nothing
-//     but zeros (its first write lost to a power cut), which holds nothing;
+// A journal that is not hot (its first byte zero: a header that SQLite began and never made valid,
+// as a write killed before it synced the journal leaves it, or one whose sector a power cut lost,
+// whatever reached the disk after it) holds nothing that SQLite plays back: where SQLite opens it
+// for its playback all the same (as the file leaves WAL mode) it is removed unplayed, as SQLite
+// removes it. A hot journal is not the file's own when
+//   - it is no rollback journal at all (its magic number is wrong, its header damaged: SQLite would
+//     play nothing of it back and remove it, which the library does not do to a file it cannot
+//     tell is a journal whose loss costs nothing);
 //   - the file is no SQLite database (its header is not one), and the journal holds no first page
 //     that would make it one (a first page torn by a power failure is restored, the file's other
 //     pages kept as they are);

@@ -222,13 +222,14 @@ std::string notWholeAfter(std::int64_t pages, const std::string& firstPage, std:
 
 // The super-journal that a rollback journal names, as SQLite reads the name back from the
 // journal's end (a name of at most `longest` bytes; up to its first NUL); empty when it names
-// none. With `onlyHot`, only a journal whose first byte is not zero names one: SQLite leaves a
-// journal whose header is still zero alone (it was never made valid).
+// none. With `onlyHot`, only a hot journal (isHotJournal) names one: SQLite leaves any other alone.
 template <class File>
 std::string superJournalNamed(const File& journal, std::size_t longest, bool onlyHot) {
   const std::int64_t size = journal.size();
-  unsigned char first = 0, tail[16];
-  if (size < 16 || (onlyHot && (!journal.read(0, &first, 1) || first == 0))) return {};
+  char first = 0;
+  unsigned char tail[16];
+  if (size < 16) return {};
+  if (onlyHot && !isHotJournal(std::string_view(&first, journal.read(0, &first, 1) ? 1 : 0))) return {};
   if (!journal.read(size - 16, tail, 16) || std::memcmp(tail + 8, journalMagic, 8) != 0) return {};
   const std::uint32_t length = bigEndian32(tail);
   if (length == 0 || length > size - 16 || length >= longest) return {};
@@ -296,6 +297,8 @@ std::int64_t pagerSectorSize(const OpenFile& database) {
 
 } // namespace
 
+bool isHotJournal(std::string_view start) { return !start.empty() && start.front() != 0; }
+
 std::uint32_t journalChecksum(std::uint32_t start, const unsigned char* page, std::uint32_t pageSize) {
   std::uint32_t sum = start;
   for (auto i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
@@ -332,13 +335,12 @@ std::optional<std::string> copyOf(int descriptor, std::string& why) {
 }
 
 // Why the journal cannot be the rollback journal of the database file (as the connection has it
-// open); empty when it can be. Reads the journal as SQLite's playback of a hot journal reads it
-// (above), and then holds it to what a journal of the file must be:
+// open); empty when it can be. A journal that is not hot (isHotJournal) holds nothing: SQLite plays
+// nothing of it back, and removes it, and so does the library. A hot one is read as SQLite's playback
+// of a hot journal reads it (above), and then held to what a journal of the file must be:
 //   - it is a rollback journal (its magic number and the first header's sizes): SQLite would find
 //     nothing to play back in another file and delete it, which the library does not do to a file
-//     that is no journal; a journal that SQLite began and never made valid (journalMagic) is
-//     SQLite's own when the rest of its header is, and is removed unplayed, as SQLite removes it,
-//     and so is one of nothing but zeros (its first write lost to a power cut), which holds nothing;
+//     that is no journal;
 //   - its pages are of the file's size;
 //   - it holds no page past the size it restores the file to (SQLite journals no page that the
 //     transaction added);
@@ -361,23 +363,19 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
   const std::int64_t size = bytes.size();
   const std::string header = database.start(100);
   const bool isDatabase = isDatabaseHeader(header);
-  // Nothing but zeros: a journal whose first write a power cut lost (its sector came back as zeros,
-  // as the first write of a switch out of WAL mode leaves it) holds nothing. SQLite plays nothing
-  // back and removes it, and so does the library: nothing of anyone's goes with it.
-  if (std::all_of(journal.begin(), journal.end(), [](char c) { return c == 0; })) return {};
-  if (size < 28) return "it is no rollback journal";
-  // Its magic number and record count still zeros: a journal whose transaction never synced it,
-  // and so never wrote the file (SQLite writes the file only after the journal is synced and made
-  // valid). SQLite's playback finds no header in it, plays nothing back and removes it (a write
-  // killed as it left WAL mode leaves one beside a file in WAL mode, which SQLite then plays so).
-  const bool neverMadeValid = std::all_of(journal.begin(), journal.begin() + 12, [](char c) { return c == 0; });
-  if (!neverMadeValid && std::memcmp(journal.data(), journalMagic, sizeof journalMagic) != 0) {
+  // Not hot: a header that SQLite never made valid (its transaction never synced the journal, and
+  // so never wrote the file) or whose sector a power cut lost, whatever reached the disk after it.
+  // SQLite's playback, which a file leaving WAL mode makes of any journal beside it, finds no
+  // header, plays nothing back and removes it; a write of a file in a rollback journal writes over
+  // it.
+  if (!isHotJournal(journal)) return {};
+  if (size < 28 || std::memcmp(journal.data(), journalMagic, sizeof journalMagic) != 0) {
     return "it is no rollback journal";
   }
   const std::uint32_t sector = bytes.word(20);
   std::uint32_t pageSize = bytes.word(24);
-  // A page size of 0 is the file's, as SQLite before 3.5.8 wrote it (into a header it made valid).
-  if (pageSize == 0 && isDatabase && !neverMadeValid) pageSize = pageSizeOf(header);
+  // A page size of 0 is the file's, as SQLite before 3.5.8 wrote it.
+  if (pageSize == 0 && isDatabase) pageSize = pageSizeOf(header);
   if (!powerOfTwoBetween(sector, 32, 65536) || !powerOfTwoBetween(pageSize, 512, 65536)) {
     return "it is no rollback journal (its header is damaged)";
   }
@@ -385,19 +383,12 @@ std::string judgeRollback(const std::string& journal, const std::string& journal
     return "its pages are of " + number(pageSize) + " bytes, the file's of " + number(pageSizeOf(header));
   }
   const std::int64_t fileSize = std::max<std::int64_t>(database.size(), 0);
-  if (neverMadeValid) {
-    // SQLite's only where it is of this file as the transaction found it: a database, of the size
-    // the header gives as the file's before the transaction.
-    const std::int64_t filePages = (fileSize + pageSize - 1) / pageSize;
-    if (!isDatabase || bytes.word(16) != filePages) return "it is no rollback journal";
-  }
   // 1. The super-journal it names: not there, and nothing is played back.
   const std::string superJournal = superJournalNamed(bytes, longestName(), false);
   if (!superJournal.empty()) {
     if (!thereToSqlite(superJournal)) return {};
     if (std::string why = notItsSuperJournal(superJournal, journalName, rollback); !why.empty()) return why;
   }
-  if (neverMadeValid) return {};
   // 2. The first header, read only when a whole sector of the pager lies in the journal.
   const std::int64_t pagerSector = pagerSectorSize(database);
   if (pagerSector > size) return {};

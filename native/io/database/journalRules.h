@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,6 +52,14 @@ bool inWalMode(const std::string& header);
 // first header only once the records after it are synced: until then the first header begins with
 // zeros (a journal that SQLite began and never made valid).
 inline constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// Whether a rollback journal that begins with `start` (its first byte, or all of it; empty for an
+// empty journal) is hot, as SQLite judges it, the one rule for every look at a journal: only where
+// its first byte is not zero. SQLite plays back no other, whatever follows its first byte (a header
+// it never made valid, or whose sector a power cut lost while later bytes reached the disk): it
+// writes over it, or removes it unplayed as the file leaves WAL mode. (SQLite asks only where no
+// other connection holds the file's write lock.)
+bool isHotJournal(std::string_view start);
 
 // The checksum of a page record of a rollback journal: the start value of its header plus every
 // 200th byte of the page, counted down from 200 bytes before its end.

@@ -252,15 +252,14 @@ TEST_F(FilesBeside, AWalIsUsedOnlyWhereItCanBeTheFilesOwn) {
   EXPECT_FALSE(fs::exists(files_.project + "-shm"));
 }
 
-// A journal that SQLite began and never made valid (its first header's magic number and record
-// count still zeros, as a write killed before it synced the journal leaves it) beside a file in WAL
-// mode: a write in a transaction switches the file to a rollback journal, and SQLite then plays
-// such a journal back as nothing and removes it; so does the library, with SQLite's own and with
-// one of nothing but zeros (its first write lost to a power cut), which holds nothing. A file of
-// that name whose header SQLite would not have written for this file (another size of the file
-// before the transaction, pages of another size, no header at all) is refused, and it and the
-// project stay as they were.
-TEST_F(FilesBeside, AJournalNeverMadeValidGoesAsTheFileLeavesWalModeOnlyWhereItIsSQLitesOwn) {
+// A journal whose first byte is zero is no hot journal, whatever follows it: a header that SQLite
+// began and never made valid (its magic number and record count still zeros, as a write killed
+// before it synced the journal leaves it), a header whose sector a power cut lost while the writes
+// after it reached the disk, a file that begins with zeros. Beside a file in WAL mode, a write in a
+// transaction switches the file to a rollback journal, and SQLite then plays such a journal back as
+// nothing and removes it; so does the library, and the write goes on. A hot file of that name that
+// is no journal (a user's notes) is refused, and it and the project stay as they were.
+TEST_F(FilesBeside, AJournalWhoseFirstByteIsZeroGoesAsTheFileLeavesWalMode) {
   const std::string header = unitTesting::readFile(files_.project).substr(0, 100);
   const std::uint32_t pageSize = bigEndianWord(header, 16) >> 16;
   const auto filePages = static_cast<std::uint32_t>(fs::file_size(files_.project) / pageSize);
@@ -271,21 +270,21 @@ TEST_F(FilesBeside, AJournalNeverMadeValidGoesAsTheFileLeavesWalModeOnlyWhereItI
     journal.resize(512, '\0');
     return journal + bigEndian4(3) + std::string(pageSize, 'p') + bigEndian4(0);
   };
+  const std::string lostHeader = std::string(512, '\0') + begun(filePages, pageSize).substr(512);
   const std::string notOwn = "_UpdateData: " + files_.project + ": the journal beside it (project.sqlite-journal) is "
                              "not the file's own (";
   const struct {
     std::string what, journal, refusal;  // refusal: "" where it goes
   } cases[] = {
       {"SQLite's own", begun(filePages, pageSize), ""},
-      {"of a file one page longer", begun(filePages + 1, pageSize), notOwn + "it is no rollback journal)"},
-      {"of pages of another size", begun(filePages * 4, pageSize / 4),
-       notOwn + "its pages are of " + std::to_string(pageSize / 4) + " bytes, the file's of " + std::to_string(pageSize) +
-           ")"},
-      {"a user's notes after zeros", std::string(12, '\0') + "the user's notes, at some length\n",
-       notOwn + "it is no rollback journal (its header is damaged))"},
+      {"of a file one page longer", begun(filePages + 1, pageSize), ""},
+      {"of pages of another size", begun(filePages * 4, pageSize / 4), ""},
+      {"a user's notes after zeros", std::string(12, '\0') + "the user's notes, at some length\n", ""},
       {"its first write lost to a power cut (a sector of zeros)", std::string(512, '\0'), ""},
-      {"a user's notes after a sector of zeros", std::string(512, '\0') + "the user's notes\n",
-       notOwn + "it is no rollback journal (its header is damaged))"}};
+      {"its header lost to a power cut, the page number after it written", lostHeader.substr(0, 516), ""},
+      {"its header lost to a power cut, the page record after it written", lostHeader, ""},
+      {"a user's notes after a sector of zeros", std::string(512, '\0') + "the user's notes\n", ""},
+      {"a user's notes", "the user's notes\n", notOwn + "it is no rollback journal)"}};
   const std::string projectBefore = unitTesting::readFile(files_.project);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

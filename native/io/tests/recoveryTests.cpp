@@ -1169,4 +1169,234 @@ TEST_F(Recovery, ARollbackStoppedByTheFileSizeLimitSaysSoAndTheNextRunCompletesI
   EXPECT_EQ(nativeIoTests::integrity(path), "ok");
 }
 
+// ---- Hot or not, as SQLite says ----------------------------------------------------------------
+
+// Whether SQLite calls the journal beside the file at `path` hot: a connection that may only read
+// is refused the file (SQLITE_READONLY_ROLLBACK) exactly where SQLite would roll the journal back.
+bool hotToSqlite(const std::string& path) {
+  sqlite3* database = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_schema", -1, &statement, nullptr) == SQLITE_OK) {
+    sqlite3_step(statement);
+  }
+  const bool hot = sqlite3_extended_errcode(database) == SQLITE_READONLY_ROLLBACK;
+  sqlite3_finalize(statement);
+  sqlite3_close_v2(database);
+  return hot;
+}
+
+// The project and the journal beside it laid out afresh in `folder`; gives the project's name.
+std::string laidOut(const fs::path& folder, const std::string& file, const std::optional<std::string>& journal) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = (folder / "project.sqlite").string();
+  unitTesting::writeFile(path, file);
+  if (journal) unitTesting::writeFile(path + "-journal", *journal);
+  return path;
+}
+
+// What the project holds: its name and its stored results' count and sum.
+const std::string projectRows =
+    "SELECT (SELECT group_concat(Name) FROM Projects) || ' ' || (SELECT count(*) || ' ' || total(Beta) FROM "
+    "BetaResults)";
+
+// The next write of the library's: a call alone, or in a transaction (which takes a file in WAL
+// mode out of it, through a rollback journal). SQLite alone writes the same (and leaves WAL mode
+// the same way for the transaction).
+const char* const nextWrite = "UPDATE Projects SET Name = Name || ' written'";
+std::string sqlitesWrite(bool inTransaction) {
+  return std::string(inTransaction ? "PRAGMA journal_mode = DELETE; " : "") + nextWrite;
+}
+
+// A write of the library's; "" when it worked, else why not.
+std::string libraryWrite(const std::string& path, bool inTransaction) {
+  if (!inTransaction) return updateData(path, nextWrite) == 0 ? std::string() : lastError();
+  if (nativeIoTests::beginTransaction() != 0) return lastError();
+  const int status = updateData(path, nextWrite);
+  const std::string why = lastError();
+  const int ended = nativeIoTests::endTransaction();
+  return status != 0 ? why : ended != 0 ? lastError() : std::string();
+}
+
+// What a write left: why it failed ("" when it worked), the project and the journal beside it
+// (nullopt when none is left), and then the project's rows and SQLite's integrity check of it.
+struct WriteLeft {
+  std::string failed, file;
+  std::optional<std::string> journal;
+  std::string rows, integrity;
+};
+
+WriteLeft leftBy(const std::string& path, std::string failed) {
+  WriteLeft left{std::move(failed), unitTesting::readFile(path), std::nullopt, {}, {}};
+  if (fs::exists(path + "-journal")) left.journal = unitTesting::readFile(path + "-journal");
+  left.rows = rawAnswer(path, projectRows);
+  left.integrity = nativeIoTests::integrity(path);
+  return left;
+}
+
+// A journal left of the project's own: what became of it, its bytes, and whether SQLite reads a
+// first header in it (its magic number, and a sector size and a page size in SQLite's bounds): where
+// it does not, SQLite plays nothing of it back, hot or not, and removes it.
+struct LeftJournal {
+  std::string what, bytes;
+  bool header = true;
+};
+
+// The journals that a power cut or a hand leaves of the journal `own`: whole and empty; each sector
+// of it zeros (the first one: its header), the journal cut 0, 4 and 4 616 bytes after that sector
+// (as a power cut leaves a journal whose later writes reached the disk and an earlier one did not)
+// or whole; cut after each sector; each field of its header zeros or damaged (its last bit the
+// other), and its first byte alone zero.
+std::vector<LeftJournal> journalsLeftOf(const std::string& own) {
+  constexpr std::size_t sector = 512;
+  std::vector<LeftJournal> journals{{"whole", own}, {"empty", "", false}};
+  for (std::size_t s = 0; s * sector < own.size(); ++s) {
+    const std::size_t end = std::min(own.size(), (s + 1) * sector);
+    const std::string which = s == 0 ? "its header" : "sector " + std::to_string(s);
+    std::string torn = own;
+    torn.replace(s * sector, end - s * sector, std::string(end - s * sector, '\0'));
+    for (const std::size_t more : {0u, 4u, 4616u}) {
+      if (end + more < own.size()) {
+        journals.push_back(
+            {which + " zeros, " + std::to_string(more) + " bytes after it", torn.substr(0, end + more), s > 0});
+      }
+    }
+    journals.push_back({which + " zeros, the rest whole", torn, s > 0});
+    if (end < own.size()) journals.push_back({"cut after " + which, own.substr(0, end)});
+  }
+  const struct {
+    const char* name;
+    std::size_t at, length;
+    bool readWhenZero, readWhenDamaged;
+  } fields[] = {{"magic number", 0, 8, false, false},      {"record count", 8, 4, true, true},
+                {"checksum start", 12, 4, true, true},     {"size of the file", 16, 4, true, true},
+                {"sector size", 20, 4, false, false},      {"page size", 24, 4, true, false}};  // 0: the file's
+  for (const auto& field : fields) {
+    std::string zero = own, damaged = own;
+    zero.replace(field.at, field.length, std::string(field.length, '\0'));
+    damaged[field.at + field.length - 1] ^= 1;
+    journals.push_back({std::string("its ") + field.name + " zero", zero, field.readWhenZero});
+    journals.push_back({std::string("its ") + field.name + " damaged", damaged, field.readWhenDamaged});
+  }
+  std::string firstByte = own;
+  firstByte[0] = '\0';
+  journals.push_back({"its first byte zero", firstByte, false});
+  return journals;
+}
+
+// Journals left of the project's own (of a transaction of stored results, or of the switch out of
+// WAL mode that the library's transaction makes), beside the project in a rollback journal and in
+// WAL mode, as it was before the journal's transaction and as the transaction left it: SQLite's
+// own judgement says which are hot (a connection that may only read is refused the file). Beside
+// a journal SQLite does not call hot, the library's next read and writes (a call alone, and one in
+// a transaction) do what SQLite alone does: the read gives the project's rows and changes nothing,
+// each write works and holds the rows of one clean write of the project, whole, and leaves the
+// journal where SQLite leaves it (SQLite writes over it, or leaves it beside a file it keeps in WAL
+// mode). Beside a hot journal the read is refused (a read applies no journal), and each write
+// either does what SQLite's does after its rollback, the project's rows the same and SQLite's
+// integrity check passing, or is refused and changes nothing; it is refused only where SQLite's rollback does not leave the rows
+// of a clean write of the project before or after the transaction, whole, or where SQLite reads no
+// first header in the hot journal (SQLite removes it, playing nothing; the library cannot tell that
+// what it would lose is no rollback: a user's file, or a journal whose header was damaged after it
+// was synced).
+class HotJournals : public ::testing::Test {
+protected:
+  unitTesting::TestFolder folder_{"nativeio-hot-journals", unitTesting::memoryFolder()};
+};
+
+TEST_F(HotJournals, AJournalIsHotExactlyWhereSqliteCallsItHotAndTheNextReadAndWritesDoAsSqlitesDo) {
+  struct {
+    int rows = 0, notHot = 0, hotApplied = 0, refusedNotWhole = 0, refusedUnread = 0;
+  } tally;
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "WAL mode" : "a rollback journal");
+    const std::string base = (folder_ / "base.sqlite").string();
+    fs::copy_file(nativeIoTests::builtFixture().project, base, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(rawExecute(base, std::string("UPDATE Projects SET Name = 'Before';") +
+                                   (wal ? "PRAGMA journal_mode = WAL;" : "")),
+              "");
+    const std::string before = unitTesting::readFile(base);
+    const std::string own =
+        ownJournalOf(base, wal ? "PRAGMA journal_mode = DELETE"
+                               : "BEGIN; UPDATE Projects SET Name = 'After'; UPDATE BetaResults SET Beta = Beta + 1; "
+                                 "COMMIT");
+    const std::string after = unitTesting::readFile(base);
+    ASSERT_GE(own.size(), 4616u);
+    // The rows of one clean write of each file, by each kind of write.
+    std::map<std::pair<const std::string*, bool>, std::string> clean;
+    for (const std::string* file : {&before, &after}) {
+      for (const bool inTransaction : {false, true}) {
+        const std::string path = laidOut(folder_ / "clean", *file, std::nullopt);
+        ASSERT_EQ(rawExecute(path, sqlitesWrite(inTransaction)), "");
+        clean[{file, inTransaction}] = rawAnswer(path, projectRows);
+      }
+    }
+    for (const std::string* file : {&before, &after}) {
+      std::set<std::string> seen;
+      for (const LeftJournal& left : journalsLeftOf(own)) {
+        const std::string& journal = left.bytes;
+        if (!seen.insert(journal).second) continue;
+        SCOPED_TRACE(left.what + ", beside the project " + (file == &before ? "before" : "after") + " it");
+        ++tally.rows;
+        std::string path = laidOut(folder_ / "sqlite", *file, journal);
+        const bool hot = hotToSqlite(path);
+        // The read.
+        const std::string bySqlite = rawAnswer(path, projectRows);
+        path = laidOut(folder_ / "library", *file, journal);
+        const nativeIoTests::Answer read = nativeIoTests::selectData(path, projectRows);
+        EXPECT_EQ(read.status == 0, !hot) << lastError();
+        if (read.status == 0) {
+          EXPECT_EQ(read.text.substr(0, read.text.find_last_not_of(' ') + 1), bySqlite);
+        }
+        EXPECT_TRUE(unitTesting::readFile(path) == *file) << "the read changed the project";
+        EXPECT_TRUE(unitTesting::readFile(path + "-journal") == journal) << "the read changed the journal";
+        // The writes.
+        for (const bool inTransaction : {false, true}) {
+          SCOPED_TRACE(inTransaction ? "a write in a transaction" : "a write alone");
+          path = laidOut(folder_ / "sqlite", *file, journal);
+          const WriteLeft sqlite = leftBy(path, rawExecute(path, sqlitesWrite(inTransaction)));
+          path = laidOut(folder_ / "library", *file, journal);
+          const WriteLeft library = leftBy(path, libraryWrite(path, inTransaction));
+          const std::string& cleanBefore = clean[{&before, inTransaction}];
+          const std::string& cleanAfter = clean[{&after, inTransaction}];
+          const bool whole = sqlite.failed.empty() && sqlite.integrity == "ok" &&
+                             (sqlite.rows == cleanBefore || sqlite.rows == cleanAfter);
+          if (!hot) {
+            ++tally.notHot;
+            EXPECT_EQ(library.failed, "");
+            EXPECT_EQ(sqlite.failed, "");
+            const std::string& cleanRows = clean[{file, inTransaction}];
+            EXPECT_EQ(library.rows, cleanRows);
+            EXPECT_EQ(sqlite.rows, cleanRows);
+            EXPECT_EQ(library.integrity, "ok");
+            EXPECT_EQ(library.journal.has_value(), sqlite.journal.has_value())
+                << "the journal left otherwise than by SQLite";
+            continue;
+          }
+          if (library.failed.empty()) {
+            ++tally.hotApplied;
+            EXPECT_EQ(sqlite.failed, "") << "the library wrote where SQLite's rollback failed";
+            EXPECT_EQ(library.rows, sqlite.rows);
+            EXPECT_EQ(library.integrity, "ok");
+            EXPECT_EQ(sqlite.integrity, "ok");
+            EXPECT_FALSE(library.journal.has_value());
+            continue;
+          }
+          ++(whole ? tally.refusedUnread : tally.refusedNotWhole);
+          EXPECT_TRUE(library.file == *file) << "a refused write changed the project: " << library.failed;
+          EXPECT_TRUE(library.journal == journal) << "a refused write changed the journal: " << library.failed;
+          EXPECT_TRUE(!whole || !left.header)
+              << "the library refused a journal that SQLite rolls back to a whole project (" << sqlite.rows
+              << "): " << library.failed;
+        }
+      }
+    }
+  }
+  std::printf("journals beside a project: %d rows; %d writes beside a journal that SQLite does not call hot, each "
+              "as SQLite's; beside a hot one %d applied as SQLite applies it, %d refused where SQLite's rollback "
+              "leaves no whole project, %d where SQLite reads no header in it\n",
+              tally.rows, tally.notHot, tally.hotApplied, tally.refusedNotWhole, tally.refusedUnread);
+}
+
 } // namespace
