@@ -56,17 +56,9 @@ void copyRow(const platform::Matrix<double>& from, std::ptrdiff_t i, platform::M
 // The probability that the elements of indices b1 and b2 (failure probabilities q1 and q2) fail
 // together: pfU * P(V | U), U the element with the larger index (element 2 for equal ones) and V the
 // other, held within the bound of an AND, min(q1, q2); NaN where FORM gave no conditional probability.
-// At a correlation of -1 (or below, which the arithmetic of the alphas can give) the two are one
-// standard-normal variable W with opposite signs: U fails where W > betaU, V where W < -betaV. Both
-// fail on betaU < W < -betaV, with the probability pfU - Q(-betaV) where that interval is not
-// empty, and 0 where it is (betaU + betaV >= 0: the failure domains do not meet, or only touch).
-// That is the exact value, taken in place of the conditional FORM, whose limit state there lies all
-// on one side where the domains do not meet and whose last point is no index of anything (an OR of
-// -8 and 8 would be -10.06 for the floor; the union of their failure domains is every outcome).
 double bothFail(double b1, double b2, double q1, double q2, double rhoEquivalent) {
   const double pfU = b1 > b2 ? q1 : q2;
   const double betaV = b1 > b2 ? b2 : b1;
-  if (rhoEquivalent <= -1.0) return std::max(pfU - QFromBeta(-betaV), 0.0);
   double pVgivenU = 0.0;
   Hohenbichler(betaV, pfU, rhoEquivalent, pVgivenU);
   return std::min(pfU * pVgivenU, std::min(q1, q2));
@@ -378,10 +370,14 @@ double formsOwnIndex(ProbabilisticData& data) {
 //    converged; where it did not either, there is no conditional probability (NaN), and the
 //    combination that asked for it has no result, unless U fails surely or V surely or never (their
 //    probabilities round to 1 or 0): the condition then changes nothing, P(V | U) = Q(betaV).
-//    At rho -1 FORM fails only where the failure domains do not meet (z >= betaV + betaU >= 0
-//    everywhere, P = 0), and its own value stands there, converged or not: its last point, no
-//    index of anything (3 and 2.5: 25.10). The combination of two elements does not ask for it
-//    there: at -1 it takes the exact probability that both fail (bothFail).
+//    At rho -1 FORM's own value stands, converged or not: the two elements are one variable W
+//    with opposite signs (U fails where W > betaU, V where W < -betaV). Where their failure domains
+//    overlap (betaU + betaV < 0) FORM converges to the exact P(betaU < W < -betaV) / pfU within its
+//    precision: the probability that both fail within a relative 1e-3 (0.6 % for a sliver of an
+//    overlap, 1e-6 wide at 7.25). Where they do not meet (z >= betaV + betaU >= 0 everywhere, P = 0)
+//    it does not converge, warns so, and its last point stands: both fail with a probability of at
+//    most 3.5e-10 (an index of 6.17 or more; 3 and 2.5: 25.10), above the exact 0 by a tail that
+//    does not matter.
 // 3. Above 0.98 the result moves linearly to 1 at rho = 1: p + (rho - 0.98) / (1 - 0.98) * (1 - p),
 //    with the divisor the real difference 1 - 0.98.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU) {

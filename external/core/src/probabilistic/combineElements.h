@@ -94,7 +94,8 @@ double weightedIndex(double beta, double weight);
 // combined; where FORM does not converge at once (rho above -1), FORM again with smaller steps. NaN
 // where neither converged: no conditional probability (the warnings of FORM say why), unless U fails
 // surely or V surely or never, where the condition changes nothing: Q(betaV). At rho -1 FORM's own
-// value, converged or not (the combination of two elements takes the exact value there instead).
+// value, converged or not: exact where the failure domains overlap, and a last point far out where
+// they do not meet.
 void Hohenbichler(double betaV, double pfU, double rho, double& pVgivenU);
 
 // The data of Hohenbichler's first FORM computation (released by the caller): u1 and u2 standard
@@ -115,10 +116,7 @@ double zFuncHohenbichlerValue(double u1, double u2, double betaV, double pfU, do
 // given they receive the parts of alphaC carried by element 1's variables and by the part of
 // element 2's variables independent of element 1. A combined index that no variable moves (every
 // probability below the floor of betaFromQ, as for AND with an element that cannot fail) takes the
-// alphas of the element that governs it: for AND the larger index, for OR the smaller. Elements of
-// correlation -1 are combined exactly, without the conditional FORM: their failure domains lie
-// apart or overlap (an AND of 3 and 2.5 never fails, the safe floor; an OR of -8 and 8 always
-// fails, the failing floor).
+// alphas of the element that governs it: for AND the larger index, for OR the smaller.
 void combineTwoElementsPartialCorrelation(double beta1, ConstRealVector alpha1, double beta2, ConstRealVector alpha2,
                                           ConstRealVector rho, double& betaC, RealVector alphaC, int code,
                                           RealVector* alphaPart1 = nullptr, RealVector* alphaPart2 = nullptr);
