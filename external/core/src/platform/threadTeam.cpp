@@ -129,7 +129,6 @@ thread_local int threadsOfLoop = 1;
 thread_local bool lastHeldUp = false;
 thread_local double lastTail = 0.0;
 thread_local double lastItemSeconds = 0.0;
-thread_local bool lastMade = false;
 
 // What testing::IdleProcessors makes idleProcessors() say; -1: the machine's count.
 std::atomic<int> idleForTests{-1};
@@ -140,7 +139,6 @@ struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
   std::atomic<int> number{0};  // its number in the loop that chose it last; 0: in none
-  std::atomic<double> seconds{0.0};  // its processor time, as it last said it
   pthread_t thread{};          // its thread, once made
   cpu_set_t mask{};            // the processors it was last given, by the loops' thread
   bool masked = false;         // it was given them
@@ -178,13 +176,6 @@ public:
   unsigned wakes() const {
     unsigned all = 0;
     for (const Worker& worker : workers_) all += worker.wake.load();
-    return all;
-  }
-  // The processor time of the workers, as each last said.
-  double workerSeconds() const {
-    double all = 0.0;
-    const int made = started_.load(std::memory_order_acquire);
-    for (int w = 0; w < made; ++w) all += workers_[static_cast<std::size_t>(w)].seconds.load(std::memory_order_acquire);
     return all;
   }
   int awake() const {
@@ -236,7 +227,6 @@ private:
   std::array<Worker, maxWorkers> workers_{};
   std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
   int chosen_ = 0;                  // workers 1..chosen_ were woken for the loop under way (or the last)
-  bool madeWorkers_ = false;        // the loop under way made workers
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
   std::atomic<bool> lackingCores_{false};
@@ -258,7 +248,6 @@ void Team::leaveWorkersBehind() {
     worker.wake.store(0);
     worker.sleeping.store(false);
     worker.number.store(0);
-    worker.seconds.store(0.0);
     worker.masked = false;
   }
   chosen_ = 0;
@@ -330,7 +319,6 @@ int Team::wakeUpTo(int wanted, const cpu_set_t* mask) {
         break;
       }
       started_.store(w + 1);
-      madeWorkers_ = true;
     }
     Worker& worker = workers_[static_cast<std::size_t>(w)];
     if (mask != nullptr && (!worker.masked || !CPU_EQUAL(&worker.mask, mask))) {
@@ -361,7 +349,6 @@ void Team::serve(Worker& self) {
       }
       // Said before the counter is read again, and the caller reads it after changing the
       // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
-      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
       self.sleeping.store(true, std::memory_order_seq_cst);
       if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
       self.sleeping.store(false, std::memory_order_relaxed);
@@ -395,8 +382,6 @@ double Team::join(Worker& self) {
       const InLoop inLoop(number, threads);
       takeItems();
       until = spinUntil(wallSeconds());
-      // Before it leaves the loop: the caller, which waits for that, then counts its items.
-      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
     }
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
@@ -429,7 +414,6 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   lastHeldUp = false;
   lastTail = 0.0;
   lastItemSeconds = 0.0;
-  lastMade = false;
   const auto alone = [&] {
     const InLoop inLoop(0, 1);
     start(startContext);
@@ -463,7 +447,6 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
   // Workers chosen for an earlier loop take no part in this one unless woken for it.
   for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
   chosen_ = 0;
-  madeWorkers_ = false;
   item_.store(item, std::memory_order_relaxed);
   body_.store(body, std::memory_order_relaxed);
   last_.store(last, std::memory_order_relaxed);
@@ -526,7 +509,6 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
-  lastMade = madeWorkers_;
   const int team = woken + 1;
   if (woken > 0) {
     lastTail = wallSeconds() - ranOut;
@@ -573,10 +555,7 @@ int idleProcessors() {
   });
 }
 
-double workerProcessorSeconds() { return team().workerSeconds(); }
-
 double lastLoopTail() { return lastTail; }
-bool lastLoopMadeWorkers() { return lastMade; }
 double lastLoopItemSeconds() { return lastItemSeconds; }
 bool lastLoopHeldUp() { return lastHeldUp; }
 

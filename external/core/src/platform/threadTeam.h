@@ -78,14 +78,6 @@ int teamThreads();
 // How long the calling thread's last loop on a team waited for its workers' items once the calling
 // thread had run out of items, in seconds; 0 after a loop that ran on its calling thread alone.
 double lastLoopTail();
-// Processor time of the team's workers so far, in seconds, as each last said it: a worker says it
-// when it leaves a loop (before the loop returns) and before it sleeps. The process's own clock
-// counts a thread that is still running only as of the system's last look at it (a tick,
-// milliseconds apart, or a switch): read as a loop returned, it left out the items of workers still
-// awake after them, and a team that took twice one thread's processor time seemed to take less.
-double workerProcessorSeconds();
-// Whether the calling thread's last loop made workers (their threads' start is part of its time).
-bool lastLoopMadeWorkers();
 // The wall time per item of the items the calling thread took itself in its last loop on a team,
 // from the end of start() to the end of its last item (0 where it took none, and after a loop on
 // its calling thread alone): the measure by which the loop grew its team.

@@ -326,37 +326,6 @@ TEST(ThreadTeam, WaitingWorkersSleep) {
   EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
 }
 
-// Once a loop returns, the processor time of its workers' items is in what the workers say
-// (workerProcessorSeconds), also where a worker is still awake after them: the process's own clock,
-// read then, leaves out what a thread still running spent since the system last looked at it.
-TEST(ThreadTeam, AWorkersItemsAreInItsProcessorTimeOnceTheLoopReturns) {
-  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
-  const auto threadSeconds = platform::threadProcessorSeconds;
-  bool workerTook = false;
-  for (int loop = 0; loop < 50; ++loop) {
-    std::mutex lock;
-    double workersItems = 0.0;
-    const double before = platform::workerProcessorSeconds();
-    runOnTeam(
-        std::min(4, maskProcessors()), 1, 32,
-        [&](int) {
-          const double start = threadSeconds();
-          while (threadSeconds() - start < 20e-6) {
-          }
-          if (teamThreadNumber() == 0) return;
-          const double spent = threadSeconds() - start;
-          const std::lock_guard<std::mutex> guard(lock);
-          workersItems += spent;
-        },
-        [] {});
-    const double said = platform::workerProcessorSeconds() - before;
-    workerTook = workerTook || workersItems > 0.0;
-    // A nanosecond an item for the rounding of the clocks' seconds.
-    EXPECT_GE(said, workersItems - 32e-9) << "loop " << loop;
-  }
-  if (!workerTook) GTEST_SKIP() << "no worker took an item in 50 loops";
-}
-
 // The signals thread `id` of this process blocks, by /proc.
 sigset_t blockedSignals(pid_t id) {
   sigset_t set;
