@@ -107,16 +107,14 @@ inline void prepareSamples(SampleRun& run, int last) {
   prepareMoreSamples(run, last);
 }
 
-// Samples of the block in use up to `last` ready for a team's loop: their columns as a run starts
-// them, their numbers drawn. The samples the calling thread has not mapped yet are mapped by the
-// loop's threads (mapTeamSamples), each run of them before any is evaluated, whether or not an
-// earlier sample failed: once the loop ends they are all mapped.
+// Samples of the block in use up to `last` ready for a team's loop: their numbers drawn. The
+// samples the calling thread has not mapped yet are mapped by the loop's threads (mapTeamSamples),
+// and the columns it has not started are started there as a run starts them, each run of them
+// before any is evaluated, whether or not an earlier sample failed: once the loop ends they are
+// all mapped and started.
 void prepareTeamSamples(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
-  for (int j = run.columnsReady + 1; j <= last; ++j) {
-    for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
-    storage.results(j).message.clear();
-  }
+  run.teamColumnsFrom = run.columnsReady + 1;
   run.columnsReady = std::max(run.columnsReady, last);
   SampleBlock& block = storage.blocks[run.current];
   drawUpTo(run, block, last, false);
@@ -124,9 +122,13 @@ void prepareTeamSamples(SampleRun& run, int last) {
   block.mapped = std::max(block.mapped, last);
 }
 
-// The samples from..to of a team's loop mapped, on the thread that takes them.
+// The samples from..to of a team's loop started and mapped, on the thread that takes them.
 void mapTeamSamples(SampleRun& run, int from, int to) {
   SampleStorage& storage = *run.storage;
+  for (int j = std::max(from, run.teamColumnsFrom); j <= to; ++j) {
+    for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
+    storage.results(j).message.clear();
+  }
   SampleBlock& block = storage.blocks[run.current];
   const int first = std::max(from, run.teamMapsFrom);
   int errorCode = 0;
@@ -172,9 +174,11 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   // made stays, untouched until a sample uses it.
   const int columns = blockSamples(n, run.nVariables, factor, maxSamples, sure);
   if (!allocateArrays(n, [&] {
+        // The next block's room only for a run of more samples than a block.
         for (SampleBlock& block : storage.blocks) {
           block.v.reshape(n, columns);
           if (factor != 1.0) block.u.reshape(n, columns);
+          if (maxSamples <= columns) break;
         }
         storage.x.reshape(paddedRows(run.nVariables), columns);
         if (storage.results.size() < columns) storage.results.resize(columns);
@@ -197,6 +201,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.threads = threadsAskedOf(data);
   run.perBlock = columns;
   run.teamMapsFrom = 0;
+  run.teamColumnsFrom = 0;
   run.expectedEnd = nullptr;
   run.method = nullptr;
   storage.blocks[0].count = 0;
