@@ -89,11 +89,13 @@ private:
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
-//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it
-//    the wall time of each such run of items (of a run whose work is below untimedWork by the
-//    sizer's figure, only one in untimedRuns): a block is shared out as soon as its own items show
-//    their work pays for a team, and a cheap limit state that stays on one thread is timed only now
-//    and then.
+//    twice as many as the last time (over the blocks of a run, until a team runs), or sooner, after
+//    the 1st, 2nd, 4th ... item of such a run, once the run has taken probeSeconds, and tells it the
+//    wall time of each such run of items (of a run whose work is below untimedWork by the sizer's
+//    figure, only one in untimedRuns): a block is shared out as soon as its own items show their work
+//    pays for a team, a dear item (a direction of a costly limit state, half a millisecond) is not
+//    evaluated two dozen times alone first, and a cheap limit state that stays on one thread is
+//    timed only now and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
 //    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
 //    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
@@ -113,6 +115,7 @@ private:
 //    processors). So a team evaluates fewer items beyond the stop than it has threads, and a scan
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
+constexpr double probeSeconds = 1e-3;
 // Every team loop ends with a wait for its last items, and on a machine whose cores run other work
 // that wait is a time slice or more (a worker that lost its core holds its item): a method whose
 // run surely uses more items than its usual block takes them in one block, with storage up to this
@@ -149,7 +152,7 @@ public:
   bool aloneAt(int k) const { return k > aloneFrom_ && k <= aloneUntil_; }
   void usedAlone(TeamSizer& team, int k) {
     used_ = k;
-    if (k == aloneUntil_) endAlone(team, k);
+    endsAlone(team, k);
   }
   int count() const { return count_; }
   // The most threads of the loop that evaluates the items prepare(last) was last called for (its
@@ -205,6 +208,16 @@ private:
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
+  // Item k of a run of items alone is evaluated: where the run ends there (its last item, or a
+  // timed run that has taken probeSeconds at its 1st, 2nd, 4th ... item), tells the sizer its time.
+  void endsAlone(TeamSizer& team, int k) {
+    if (k == aloneUntil_ || (timedFrom_ > 0 && ((k - timedFrom_ + 1) & (k - timedFrom_)) == 0 && longAlone())) {
+      aloneUntil_ = k;
+      endAlone(team, k);
+    }
+  }
+  // Whether the timed run of items alone under way has taken probeSeconds.
+  bool longAlone() const { return platform::wallSeconds() - timedSince_ >= probeSeconds; }
   // Tells the sizer the time of the run of items alone that ends at item k, where it is timed.
   void endAlone(TeamSizer& team, int k);
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
@@ -324,7 +337,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       prepare(k);
       evaluate(k);
       item.evaluated = true;
-      if (k == aloneUntil_) endAlone(team, k);
+      endsAlone(team, k);
     }
   }
   feedback::handOn(item.reports);

@@ -140,35 +140,45 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhe
 // each, whatever the method expects.
 TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
-// Items of at least a millisecond (they sleep that long) take a team once two stretches on the
-// calling thread have told their work (the first of all tells nothing: it pays for a process's first
-// touches), on as many threads as the loop may have: the work left, 76 ms, pays even a busy
-// machine's tail. Decided by a lower bound of the time alone: an item never takes less than its
-// sleep.
+// Items take a team once two stretches on the calling thread have told their work (the first of all
+// tells nothing: it pays for a process's first touches), on as many threads as the loop may have
+// where the work left pays even a busy machine's tail. A stretch is probeItems items, then twice as
+// many, or fewer where they have taken probeSeconds by its 1st, 2nd, 4th ... item: items of a
+// millisecond take a team from the third item on, items of 40 us after two stretches of probeItems
+// and 2 * probeItems at the latest (sooner where the machine slows them). Decided by a lower bound
+// of the time alone: an item never takes less than its sleep.
 TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
   const int threads = std::min(4, platform::processorCount());
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
   const platform::testing::IdleProcessors idle(0);
-  TeamSizer sizer;
-  HeldLoop loop;
-  loop.assign(100);
-  loop.startBlock(100);
-  int firstTeamAt = 0;
-  int firstTeam = 0;
-  for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
-    loop.use(
-        k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-        [](int) { return false; },
-        [&](int) {
-          if (loop.preparedThreads() > 1) {
-            firstTeamAt = k;
-            firstTeam = loop.preparedThreads();
-          }
-        },
-        [] {});
+  struct Case {
+    std::chrono::microseconds item;
+    int items, earliest, latest;  // the first item of a team
+  };
+  for (const Case& c : {Case{std::chrono::microseconds(1000), 100, 3, 3},
+                        Case{std::chrono::microseconds(40), 1000, 3, probeItems + 2 * probeItems + 1}}) {
+    SCOPED_TRACE(::testing::Message() << "items of " << c.item.count() << " us");
+    TeamSizer sizer;
+    HeldLoop loop;
+    loop.assign(c.items);
+    loop.startBlock(c.items);
+    int firstTeamAt = 0;
+    int firstTeam = 0;
+    for (int k = 1; k <= c.items && firstTeam == 0; ++k) {
+      loop.use(
+          k, sizer, threads, [&](int) { std::this_thread::sleep_for(c.item); }, [](int) { return false; },
+          [&](int) {
+            if (loop.preparedThreads() > 1) {
+              firstTeamAt = k;
+              firstTeam = loop.preparedThreads();
+            }
+          },
+          [] {});
+    }
+    EXPECT_GE(firstTeamAt, c.earliest);
+    EXPECT_LE(firstTeamAt, c.latest);
+    EXPECT_EQ(firstTeam, threads);
   }
-  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 1) << "after two stretches alone";
-  EXPECT_EQ(firstTeam, threads);
 }
 
 // A loop starts on the team that the figure of the loops before it gives, and grows where its own
