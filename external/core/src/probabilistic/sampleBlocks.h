@@ -33,6 +33,7 @@
 // memory is touched (and paid for by page faults) once in a process.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,7 @@ struct SampleStorage {
   platform::Array<PointResult> results;  // z, error code and message of sample j
   HeldLoop loop;
   std::mutex mapErrors;                  // held by a team's thread that keeps a failed map
+  std::atomic<int> teamDrawn{0};         // the samples of the team loop under way drawn so far
 };
 
 struct SampleRun {
@@ -126,6 +128,7 @@ struct SampleRun {
   int perBlock = samplesPerBlock;        // samples of a block (the last one of a run may hold fewer)
   int teamMapsFrom = 0;                  // the first sample of the team loop under way not mapped before it
   int teamColumnsFrom = 0;               // the first column of x it starts (the thread that takes a sample)
+  int teamDrawnTo = 0;                   // the last sample of it that the calling thread draws
   // The sample of the run up to which its method expects to use the samples, by its counts so far
   // (set with expectBy; asked where a loop of its samples may take a team); null: the method does
   // not tell, and a loop evaluates ahead what the method surely uses and a share beyond
