@@ -18,8 +18,10 @@
 # Per method, thread count and state the medians over the rounds of the CPU time and of the wall
 # time per run, the kernel's over the peer's, and per method and thread count the median and the
 # worst of those ratios: on one thread the CPU time's, on more the wall time's, which is what more
-# threads are for. Every line is kept in againstPeer.txt in the working folder: round program
-# method state threads run cpu wall evaluations beta.
+# threads are for; at more threads than one, whether the bounds hold: the kernel's wall at most 0.8
+# of the peer's in the median of the states and at most 0.9 on every state. Every line is kept in
+# againstPeer.txt in the working folder: round program method state threads run cpu wall evaluations
+# beta.
 set -uo pipefail
 rounds=5
 runs=5
@@ -115,7 +117,14 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
                kw, pw, rc, rw
         if (i == 1 || ratio[i] > top) { top = ratio[i]; topState = s " " name[s] }
       }
+      md = median(ratio, nstates[cases[c]])
       printf "%s at %d thread(s), kernel over peer (%s): median %.3f, worst %.3f (%s)\n", m, t, t == 1 ? "CPU" : "wall",
-             median(ratio, nstates[cases[c]]), top, topState
+             md, top, topState
+      if (t > 1) {
+        printf "%s at %d threads: kernel`s wall over the peer`s median %.3f <= 0.8 %s; worst %.3f <= 0.9 %s\n", m, t, md,
+               md <= 0.8 ? "holds" : "FAILS", top, top <= 0.9 ? "holds" : "FAILS"
+        failed += (md <= 0.8 ? 0 : 1) + (top <= 0.9 ? 0 : 1); bounded = 1
+      }
     }
+    if (bounded) printf "%s\n", failed ? "againstPeer: " failed " bound(s) FAIL" : "againstPeer: every bound holds"
   }'

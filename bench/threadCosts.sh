@@ -6,7 +6,7 @@
 #
 #   bench/threadCosts.sh [-b busy] [-r rounds] [-f firsts] [-n cycles] [-t "1 2 4 6 8"]
 #                        [-m "FORM CMC DS NI IS"] [-s "1 2 ..."] [-x "CMC IS DS"] [-c costly-iterations]
-#                        [-p "states costly"] BUILD
+#                        [-q fresh] [-p "states costly fresh"] BUILD
 #
 # BUILD: a program folder, source tree or commit, as bench/sideBySide.sh takes them.
 # -b: the busy processes beside the runs (shell loops, one core each, in this script's session); the
@@ -37,11 +37,18 @@
 #     thread counts in turn for -n cycles after one not counted: per method the speed-up at each
 #     thread count over one thread, over the speed-up of the plain loop run right after it, and the
 #     CPU time over one thread's.
+# fresh: the costly state's first runs, the run of one calculation in a process of its own: per round
+#     and method of -x -q quadruples (3) of fresh processes, each timing its first run only: the
+#     method at the first count and at the largest, then the plain loop at both (which of a pair
+#     starts alternates), a quadruple's figure the method's speed-up over the loop's; per method the
+#     median over every quadruple of every round (at least 15 by default), with the least and most,
+#     and the medians of the two speed-ups.
 # The bounds: on every method and at every thread count, first runs and later runs, the median of the
 # states at most 1.1 times one thread's wall and no state above 1.5; at the largest thread count the
 # CPU time at most 1.15 times one thread's (the median of a method's states, and each costly method);
-# the costly state at the largest thread count at least 0.9 of the plain loop's speed-up; and the
-# same bits at every thread count, in every run and round.
+# the costly state at the largest thread count at least 0.9 of the plain loop's speed-up, in later
+# runs and in a fresh process's first run; and the same bits at every thread count, in every run and
+# round.
 # Every line of the processes is kept in threadCosts.txt in the working folder:
 #   part round method state threads cycle wall cpu evaluations beta digest
 set -uo pipefail
@@ -54,8 +61,9 @@ methods="FORM CMC DS NI IS"
 states=""
 costlyMethods="CMC IS DS"
 costly=2950
-parts="states costly"
-while getopts "b:r:f:n:t:m:s:x:c:p:" option; do
+fresh=3
+parts="states costly fresh"
+while getopts "b:r:f:n:t:m:s:x:c:q:p:" option; do
   case "$option" in
     b) busy="$OPTARG" ;;
     r) rounds="$OPTARG" ;;
@@ -66,6 +74,7 @@ while getopts "b:r:f:n:t:m:s:x:c:p:" option; do
     s) states="$OPTARG" ;;
     x) costlyMethods="$OPTARG" ;;
     c) costly="$OPTARG" ;;
+    q) fresh="$OPTARG" ;;
     p) parts="$OPTARG" ;;
     *) exit 2 ;;
   esac
@@ -157,6 +166,28 @@ for ((round = 1; round <= rounds; round++)); do
       done
       ;;
   esac
+  case " $parts " in
+    *" fresh "*)
+      # A quadruple: the method at the first count and the largest, then the plain loop at both,
+      # each a fresh process's first (and only) run; which of a pair starts alternates.
+      most="${counts[$((${#counts[@]} - 1))]}"
+      for method in $costlyMethods; do
+        for ((q = 1; q <= fresh; q++)); do
+          both="${counts[0]} $most"
+          (((q + round) % 2 == 0)) && both="$most ${counts[0]}"
+          for run in "$method" LOOP; do
+            name="$run"
+            [ "$run" = LOOP ] && name="LOOP-$method"
+            for t in $both; do
+              line="$(COSTLY_ITERATIONS="$costly" "$program" "$run" costly "$t" 1)" ||
+                fail "$run on the costly state at $t threads failed"
+              echo "fresh $round $name costly $t $q $line" | awk '{ print $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11 }' >> "$out"
+            done
+          done
+        done
+      done
+      ;;
+  esac
 done
 echo "load after:  $(uptime)"
 stop
@@ -230,6 +261,32 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
         if (!(pms[2] in seenMethod)) { seenMethod[pms[2]] = 1; methodList[++nm] = pms[2] }
       }
     }
+    freshRows = 0
+    for (i = 1; i <= cases; i++) {
+      split(order[i], pms, SUBSEP)
+      if (pms[1] != "fresh" || pms[2] ~ /^LOOP/) continue
+      if (!freshRows) {
+        printf "\n== the costly state, first runs (a fresh process each): speed-up at %d threads over %d thread(s), and over that of the plain loop of the same quadruple; median over every quadruple of %d rounds (least..most)\n", most, one, rounds
+        freshRows = 1
+      }
+      l = "fresh" SUBSEP "LOOP-" pms[2] SUBSEP "costly"
+      n = 0
+      for (r = 1; r <= rounds; r++) {
+        for (j = 0; j <= cyclesOf[order[i]]; j++) {
+          if (!((order[i], one, r, j) in wall) || !((order[i], most, r, j) in wall) || !((l, one, r, j) in wall) || !((l, most, r, j) in wall)) continue
+          n++
+          sm[n] = wall[order[i], one, r, j] / wall[order[i], most, r, j]
+          sl[n] = wall[l, one, r, j] / wall[l, most, r, j]
+          sq[n] = sm[n] / sl[n]
+          if (n == 1 || sq[n] < flo) flo = sq[n]
+          if (n == 1 || sq[n] > fhi) fhi = sq[n]
+        }
+      }
+      if (!n) continue
+      fg = median(sq, n)
+      printf "%-5s %d quadruples: method %5.2f, loop %5.2f; /loop %4.2f (%4.2f..%4.2f)\n", pms[2], n, median(sm, n), median(sl, n), fg, flo, fhi
+      freshGain[pms[2]] = fg; freshLo[pms[2]] = flo; freshHi[pms[2]] = fhi; freshN[pms[2]] = n; freshList[++nfm] = pms[2]
+    }
     costlyRows = 0
     for (i = 1; i <= cases; i++) {
       split(order[i], pms, SUBSEP)
@@ -286,6 +343,11 @@ echo "$list" | awk '{ line = $0; sub(/^[0-9]+ /, "", line); sub(/:.*/, "", line)
       printf "costly %-4s at %d threads: %4.2f (%4.2f..%4.2f) of the plain loop`s speed-up >= 0.9 %s; CPU over %d thread(s) %4.2f (%4.2f..%4.2f) <= 1.15 %s\n",
              mt, most, gain[mt], gainLo[mt], gainHi[mt], verdict(gain[mt] >= 0.9), one, costlyCpu[mt], costlyCpuLo[mt],
              costlyCpuHi[mt], verdict(costlyCpu[mt] <= 1.15)
+    }
+    for (i = 1; i <= nfm; i++) {
+      mt = freshList[i]
+      printf "costly %-4s first runs at %d threads: %4.2f (%4.2f..%4.2f) of the plain loop`s speed-up, median of %d fresh quadruples >= 0.9 %s\n",
+             mt, most, freshGain[mt], freshLo[mt], freshHi[mt], freshN[mt], verdict(freshGain[mt] >= 0.9)
     }
     d = 0
     for (c in differs) { split(c, pms, SUBSEP); printf "RESULTS DIFFER: %s %s (part/threads/round:%s)\n", pms[1], pms[2], differs[c]; d++ }

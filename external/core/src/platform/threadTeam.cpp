@@ -128,23 +128,20 @@ thread_local int threadNumber = 0;
 thread_local int threadsOfLoop = 1;
 thread_local bool lastHeldUp = false;
 thread_local double lastTail = 0.0;
-thread_local bool lastMade = false;
+thread_local double lastItemSeconds = 0.0;
+
+// What testing::IdleProcessors makes idleProcessors() say; -1: the machine's count.
+std::atomic<int> idleForTests{-1};
 
 // A worker is woken by a change of its own counter, on a cache line of its own. It says when it
 // sleeps, so that waking a worker that still spins costs no system call.
 struct alignas(64) Worker {
   std::atomic<unsigned> wake{0};
   std::atomic<bool> sleeping{false};
-  std::atomic<int> number{0};  // its number in the loop it was chosen for last; 0: in none
-  std::atomic<double> seconds{0.0};  // its processor time, as it last said it
+  std::atomic<int> number{0};  // its number in the loop that chose it last; 0: in none
   pthread_t thread{};          // its thread, once made
-  cpu_set_t mask{};            // the processors it was last given (mask given), by the loops' thread
-  bool masked = false;
-  std::atomic<int> sleptOn{-1};  // the processor it last went to sleep on; -1 unknown
-  std::atomic<double> sleptAt{0.0};  // when (wallSeconds)
-  // Held to one processor for its wake (Team::place): it takes `mask` again once in an open loop,
-  // where the loops' thread writes neither.
-  std::atomic<bool> placed{false};
+  cpu_set_t mask{};            // the processors it was last given, by the loops' thread
+  bool masked = false;         // it was given them
 };
 
 // The calling thread's number and team for the items of one loop; restored after.
@@ -168,7 +165,8 @@ private:
 
 class Team {
 public:
-  void run(int threads, int first, int last, detail::Item item, void* body, detail::Start start, void* startContext);
+  void run(int threads, int first, int last, detail::Item item, void* body, detail::Start start, void* startContext,
+           int initial, detail::Size size, void* sizeContext);
   int largest() const { return largest_.load(std::memory_order_relaxed); }
   void resetLargest() { largest_.store(1, std::memory_order_relaxed); }
   // In the child of a fork only the forking thread runs: the workers are left behind, also one
@@ -180,14 +178,6 @@ public:
     for (const Worker& worker : workers_) all += worker.wake.load();
     return all;
   }
-  // The processor time of the workers, as each last said.
-  double workerSeconds() const {
-    double all = 0.0;
-    const int made = started_.load(std::memory_order_acquire);
-    for (int w = 0; w < made; ++w) all += workers_[static_cast<std::size_t>(w)].seconds.load(std::memory_order_acquire);
-    return all;
-  }
-  unsigned placements() const { return placements_.load(std::memory_order_relaxed); }
   int awake() const {
     int count = 0;
     const int made = started_.load(std::memory_order_relaxed);
@@ -196,17 +186,10 @@ public:
   }
 
 private:
-  // Chooses the workers of a loop, up to `wanted` and one fewer than the processors of the calling
-  // thread's mask (making those it lacks), each free to run on those processors but the one that
-  // thread runs on, and numbers them 1, 2, ...; how many it chose. Called by the thread that runs
-  // the loop only, while it holds busy_, which begins the loop `now`.
-  int choose(int wanted, double now);
-  // Holds the sleeping workers of the loop that slept placeAfterSeconds or more by `now`, or on a
-  // processor of another thread of the team or outside `mask`, each to a processor of `mask` of its
-  // own for its wake: the one it slept on, or one that no other thread of the team is on (`here`:
-  // the calling thread's). Where the machine has a processor idle for each thread of the loop.
-  // Called by choose().
-  void place(const cpu_set_t& mask, int here, double now);
+  // Wakes the loop's workers up to `wanted` in all, numbered 1, 2, ... (making those it lacks),
+  // each free to run on `mask`; how many the loop has woken then. Called by the thread that runs the
+  // loop only, while it holds busy_.
+  int wakeUpTo(int wanted, const cpu_set_t* mask);
   // Makes the thread of worker `index`; false when the system makes none.
   bool makeWorker(int index);
   void serve(Worker& self);
@@ -243,12 +226,10 @@ private:
   std::exception_ptr error_;  // written by the thread that claimed errorKept_
   std::array<Worker, maxWorkers> workers_{};
   std::atomic<int> started_{0};     // workers whose thread was made; changed by the holder of busy_
-  int chosen_ = 0;                  // workers 1..chosen_ took part in the last loop
+  int chosen_ = 0;                  // workers 1..chosen_ were woken for the loop under way (or the last)
   std::atomic<bool> cannotStart_{false};  // the system made no more threads: the team stays as it is
-  bool madeWorkers_ = false;              // the loop under way made workers
   // The last loop was held up: its threads lacked cores, and nothing spins until a loop is not.
   std::atomic<bool> lackingCores_{false};
-  std::atomic<unsigned> placements_{0};  // workers held to a processor for a wake (testing::workerPlacements)
 };
 
 // Never destroyed: the workers sleep until the process ends, also when it ends from inside a loop.
@@ -267,11 +248,7 @@ void Team::leaveWorkersBehind() {
     worker.wake.store(0);
     worker.sleeping.store(false);
     worker.number.store(0);
-    worker.seconds.store(0.0);
     worker.masked = false;
-    worker.sleptOn.store(-1);
-    worker.sleptAt.store(0.0);
-    worker.placed.store(false);
   }
   chosen_ = 0;
   started_.store(0);
@@ -334,91 +311,27 @@ bool Team::makeWorker(int index) {
   return true;
 }
 
-int Team::choose(int wanted, double now) {
-  for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
-  chosen_ = 0;
-  madeWorkers_ = false;
-  const Processors& processors = recentProcessors();
-  wanted = std::min(wanted, processors.count - 1);
-  // The processors the workers may run on: the calling thread's, less the one it runs on (where the
-  // system would otherwise put a worker it wakes, beside that thread).
-  cpu_set_t mask = processors.set;
-  const int here = sched_getcpu();
-  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &mask);
-  for (int w = 0; w < wanted; ++w) {
+int Team::wakeUpTo(int wanted, const cpu_set_t* mask) {
+  for (int w = chosen_; w < wanted; ++w) {
     if (w >= started_.load()) {
       if (cannotStart_.load() || !makeWorker(w)) {
         cannotStart_.store(true);
         break;
       }
       started_.store(w + 1);
-      madeWorkers_ = true;
     }
     Worker& worker = workers_[static_cast<std::size_t>(w)];
-    if (processors.known && CPU_COUNT(&mask) > 0 && (!worker.masked || !CPU_EQUAL(&worker.mask, &mask))) {
-      worker.masked = pthread_setaffinity_np(worker.thread, sizeof mask, &mask) == 0;
-      worker.mask = mask;
+    if (mask != nullptr && (!worker.masked || !CPU_EQUAL(&worker.mask, mask))) {
+      worker.masked = pthread_setaffinity_np(worker.thread, sizeof *mask, mask) == 0;
+      worker.mask = *mask;
     }
+    // Its number before its wake: a worker that sees the wake sees the number.
     worker.number.store(w + 1, std::memory_order_relaxed);
+    worker.wake.fetch_add(1, std::memory_order_seq_cst);
+    if (worker.sleeping.load(std::memory_order_seq_cst)) worker.wake.notify_one();
     chosen_ = w + 1;
   }
-  if (processors.known && chosen_ > 0) place(mask, here, now);
   return chosen_;
-}
-
-void Team::place(const cpu_set_t& mask, int here, double now) {
-  // A worker that slept a while slept on a processor that may have idled as long, and woken there
-  // may find it slow to come back (on a virtual machine, whose host gives an idle virtual
-  // processor's core to other work); the system then moves it to a processor that runs, another
-  // thread of the team's, where it shares that processor for the whole loop, and wakes there again
-  // next time. Held, it waits for its own processor: a late start, not half of another's.
-  cpu_set_t used;
-  CPU_ZERO(&used);
-  if (here >= 0 && here < CPU_SETSIZE) CPU_SET(here, &used);
-  // First the processors that are the workers' already (where each slept; for one still awake, the
-  // one it last slept on stands for where it runs), then one each for those that slept on a
-  // processor the team has or the mask leaves out.
-  std::array<int, maxWorkers> target{};
-  bool any = false;
-  for (int w = 0; w < chosen_; ++w) {
-    const Worker& worker = workers_[static_cast<std::size_t>(w)];
-    const int on = worker.sleptOn.load(std::memory_order_relaxed);
-    const bool sleeping = worker.sleeping.load(std::memory_order_relaxed);
-    int& to = target[static_cast<std::size_t>(w)];
-    to = -1;  // not held
-    if (on < 0 || on >= CPU_SETSIZE) continue;
-    // One not given the team's processors could not take them again.
-    if (sleeping && !worker.masked) continue;
-    if (!sleeping || (CPU_ISSET(on, &mask) && !CPU_ISSET(on, &used))) {
-      if (sleeping && now - worker.sleptAt.load(std::memory_order_relaxed) >= placeAfterSeconds) to = on;
-      CPU_SET(on, &used);
-    } else {
-      to = CPU_SETSIZE;  // a processor of its own, below
-    }
-    any = any || to >= 0;
-  }
-  // Not where the machine's processors run other work: a worker held to one of those may get no
-  // time for a whole loop.
-  if (!any || idleProcessors() <= chosen_) return;
-  int free = 0;
-  for (int w = 0; w < chosen_; ++w) {
-    int& to = target[static_cast<std::size_t>(w)];
-    if (to == CPU_SETSIZE) {
-      while (free < CPU_SETSIZE && (!CPU_ISSET(free, &mask) || CPU_ISSET(free, &used))) ++free;
-      if (free == CPU_SETSIZE) break;
-      to = free;
-      CPU_SET(free, &used);
-    }
-    if (to < 0) continue;
-    Worker& worker = workers_[static_cast<std::size_t>(w)];
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(to, &one);
-    if (pthread_setaffinity_np(worker.thread, sizeof one, &one) == 0) {
-      worker.placed.store(true, std::memory_order_relaxed);
-      placements_.fetch_add(1, std::memory_order_relaxed);
-    }
-  }
 }
 
 void Team::serve(Worker& self) {
@@ -436,9 +349,6 @@ void Team::serve(Worker& self) {
       }
       // Said before the counter is read again, and the caller reads it after changing the
       // counter: either this thread sees the change, or the caller sees it sleep and wakes it.
-      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
-      self.sleptOn.store(sched_getcpu(), std::memory_order_relaxed);
-      self.sleptAt.store(wallSeconds(), std::memory_order_relaxed);
       self.sleeping.store(true, std::memory_order_seq_cst);
       if (self.wake.load(std::memory_order_seq_cst) == seen) self.wake.wait(seen, std::memory_order_seq_cst);
       self.sleeping.store(false, std::memory_order_relaxed);
@@ -463,21 +373,15 @@ double Team::join(Worker& self) {
   // held_ is read again once the loop is seen open: a worker let go by one held loop may pass the
   // wait above just before the next loop is held, and must not take that loop's items. Holding is
   // said before a loop opens, so a worker that sees it open also sees it held. Its number is set
-  // before the loop opens, and 0 when the loop did not choose it.
+  // before its wake, and 0 from the start of a loop that has not chosen it: a worker that takes the
+  // wake of an earlier loop late takes no part in this one unless it was chosen for it too.
   if (open_.load(std::memory_order_seq_cst) && !held_.load(std::memory_order_seq_cst)) {
-    // Free again to run on the team's processors: a processor held for a wake may be taken by other
-    // work for long. The loops' thread writes the mask only while no worker is in a loop.
-    if (self.placed.exchange(false, std::memory_order_relaxed) && self.masked) {
-      pthread_setaffinity_np(self.thread, sizeof self.mask, &self.mask);
-    }
     const int number = self.number.load(std::memory_order_relaxed);
     const int threads = threads_.load(std::memory_order_relaxed);
     if (number > 0 && number < threads) {
       const InLoop inLoop(number, threads);
       takeItems();
       until = spinUntil(wallSeconds());
-      // Before it leaves the loop: the caller, which waits for that, then counts its items.
-      self.seconds.store(threadProcessorSeconds(), std::memory_order_release);
     }
   }
   if (active_.fetch_sub(1, std::memory_order_seq_cst) == 1) active_.notify_one();
@@ -506,10 +410,10 @@ void Team::keepError() {
 }
 
 void Team::run(int threads, int first, int last, detail::Item item, void* body, detail::Start start,
-               void* startContext) {
+               void* startContext, int initial, detail::Size size, void* sizeContext) {
   lastHeldUp = false;
   lastTail = 0.0;
-  lastMade = false;
+  lastItemSeconds = 0.0;
   const auto alone = [&] {
     const InLoop inLoop(0, 1);
     start(startContext);
@@ -524,38 +428,70 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
     alone();
     return;
   }
-  const double began = wallSeconds();
-  const int workers = choose(std::min(threads - 1, maxWorkers), began);
-  lastMade = madeWorkers_;
-  if (workers == 0) {
+  const Processors& processors = recentProcessors();
+  const int most = std::min({threads - 1, maxWorkers, processors.count - 1});
+  if (most <= 0) {
     busy_.store(false, std::memory_order_release);
     alone();
     return;
   }
-  const int size = workers + 1;
+  // The processors the workers may run on: the calling thread's, less the one it runs on (where the
+  // system would otherwise put a worker it wakes, beside that thread).
+  cpu_set_t mask = processors.set;
+  const int here = sched_getcpu();
+  if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &mask);
+  const cpu_set_t* const workersMask = processors.known && CPU_COUNT(&mask) > 0 ? &mask : nullptr;
+
+  const double began = wallSeconds();
+  const int size0 = most + 1;
+  // Workers chosen for an earlier loop take no part in this one unless woken for it.
+  for (int w = 0; w < chosen_; ++w) workers_[static_cast<std::size_t>(w)].number.store(0, std::memory_order_relaxed);
+  chosen_ = 0;
   item_.store(item, std::memory_order_relaxed);
   body_.store(body, std::memory_order_relaxed);
   last_.store(last, std::memory_order_relaxed);
-  threads_.store(size, std::memory_order_relaxed);
+  threads_.store(size0, std::memory_order_relaxed);
   began_.store(began, std::memory_order_relaxed);
   next_.store(first, std::memory_order_relaxed);
   error_ = nullptr;
   errorKept_.store(false, std::memory_order_relaxed);
   open_.store(true, std::memory_order_seq_cst);
-  for (int i = 0; i < workers; ++i) {
-    Worker& worker = workers_[static_cast<std::size_t>(i)];
-    worker.wake.fetch_add(1, std::memory_order_seq_cst);
-    if (worker.sleeping.load(std::memory_order_seq_cst)) worker.wake.notify_one();
-  }
+  int woken = initial > 1 ? wakeUpTo(std::min(initial - 1, most), workersMask) : 0;
 
   {
-    const InLoop inLoop(0, size);
+    const InLoop inLoop(0, size0);
     try {
       start(startContext);
     } catch (...) {
       keepError();
     }
-    takeItems();
+    // The calling thread's own items, measured: after its 1st, 2nd, 4th ... item it asks how many
+    // threads the items left want at its time per item so far, while the team may still grow.
+    const double since = wallSeconds();
+    int taken = 0;
+    int askAt = 1;
+    for (int k = next_.fetch_add(1, std::memory_order_relaxed); k <= last;
+         k = next_.fetch_add(1, std::memory_order_relaxed)) {
+      try {
+        item(body, k);
+      } catch (...) {
+        keepError();
+      }
+      if (++taken == askAt && woken < most) {
+        askAt *= 2;
+        const double perItem = (wallSeconds() - since) / static_cast<double>(taken);
+        const int left = std::max(0, last - next_.load(std::memory_order_relaxed) + 1);
+        int wanted = 0;
+        try {
+          wanted = left > 0 ? size(sizeContext, left, perItem) : 0;
+        } catch (...) {
+          keepError();
+        }
+        if (wanted - 1 > woken) woken = wakeUpTo(std::min(wanted - 1, most), workersMask);
+      }
+    }
+    const double end = wallSeconds();
+    lastItemSeconds = taken > 0 ? (end - since) / static_cast<double>(taken) : 0.0;
   }
 
   // Every item is handed out: wait only for the workers that hold one (or that are just looking
@@ -573,11 +509,14 @@ void Team::run(int threads, int first, int last, detail::Item item, void* body, 
       active_.wait(inside, std::memory_order_seq_cst);
     }
   }
-  lastTail = wallSeconds() - ranOut;
-  const int verdict = heldUpForTests.load(std::memory_order_relaxed);
-  lastHeldUp = verdict == 0 ? heldUp(ranOut - began, lastTail, last - first + 1, size) : verdict == 1;
-  lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
-  if (size > largest_.load(std::memory_order_relaxed)) largest_.store(size, std::memory_order_relaxed);
+  const int team = woken + 1;
+  if (woken > 0) {
+    lastTail = wallSeconds() - ranOut;
+    const int verdict = heldUpForTests.load(std::memory_order_relaxed);
+    lastHeldUp = verdict == 0 ? heldUp(ranOut - began, lastTail, last - first + 1, team) : verdict == 1;
+    lackingCores_.store(lastHeldUp, std::memory_order_relaxed);
+  }
+  if (team > largest_.load(std::memory_order_relaxed)) largest_.store(team, std::memory_order_relaxed);
   const std::exception_ptr error = std::exchange(error_, nullptr);
   busy_.store(false, std::memory_order_release);
   if (error) std::rethrow_exception(error);
@@ -598,6 +537,9 @@ int recentProcessorCount() {
 }
 
 int idleProcessors() {
+  if (const int idle = idleForTests.load(std::memory_order_relaxed); idle >= 0) {
+    return std::min(idle, recentProcessors().count);
+  }
   thread_local Recent<int> recent;
   return recent.get([] {
     // Not the quota (a third of a millisecond to read, once a process): that caps the thread count.
@@ -613,10 +555,8 @@ int idleProcessors() {
   });
 }
 
-double workerProcessorSeconds() { return team().workerSeconds(); }
-
 double lastLoopTail() { return lastTail; }
-bool lastLoopMadeWorkers() { return lastMade; }
+double lastLoopItemSeconds() { return lastItemSeconds; }
 bool lastLoopHeldUp() { return lastHeldUp; }
 
 bool heldUp(double busySeconds, double tailSeconds, int items, int threads) {
@@ -633,7 +573,8 @@ namespace testing {
 WorkersHeld::WorkersHeld() { team().holdWorkers(true); }
 WorkersHeld::~WorkersHeld() { team().holdWorkers(false); }
 unsigned workerWakes() { return team().wakes(); }
-unsigned workerPlacements() { return team().placements(); }
+IdleProcessors::IdleProcessors(int processors) { idleForTests.store(std::max(processors, 0)); }
+IdleProcessors::~IdleProcessors() { idleForTests.store(-1); }
 HeldUpLoops::HeldUpLoops(bool heldUp) { heldUpForTests.store(heldUp ? 1 : 2); }
 HeldUpLoops::~HeldUpLoops() { heldUpForTests.store(0); }
 SystemFilesAt::SystemFilesAt(const std::string& root) { readSystemFilesFrom(root); }
@@ -641,8 +582,9 @@ SystemFilesAt::~SystemFilesAt() { readSystemFilesFrom("/"); }
 } // namespace testing
 
 namespace detail {
-void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext) {
-  team().run(threads, first, last, item, body, start, startContext);
+void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext, int initial,
+               Size size, void* sizeContext) {
+  team().run(threads, first, last, item, body, start, startContext, initial, size, sizeContext);
 }
 } // namespace detail
 

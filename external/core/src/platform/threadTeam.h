@@ -2,13 +2,20 @@
 // The threads that share the items of a parallel loop: the thread that runs the loop and the
 // workers the process keeps for it.
 //
-// A loop's items are handed out one at a time, in increasing order, to whichever of its threads
-// asks first, and the loop ends when every item is handed out and every item handed out is
-// finished. It never waits for a worker that has not started: on a machine whose cores are all in
-// use a worker may get no core for a whole time slice (milliseconds), and the threads that did
-// start take its items, so that a loop costs no more than on the threads that ran it (a loop that
-// waited for every thread of its team would wait for the one that gets no core). The calling
-// thread takes its share of the items like any worker.
+// A loop's items are handed out one at a time, in increasing order, from one shared counter, to
+// whichever of its threads asks first, and the loop ends when every item is handed out and every
+// item handed out is finished. It never waits for a worker that has not started: on a machine whose
+// cores are all in use a worker may get no core for a whole time slice (milliseconds), and the
+// threads that did start take its items, so that a loop costs no more than on the threads that ran
+// it. A worker that falls behind (it lost its core) takes fewer items, and the others take the
+// rest. The calling thread takes its share of the items like any worker.
+//
+// A loop's team is decided inside it: it starts with the threads its caller asks for (the calling
+// thread alone, or more where earlier loops showed its items dear enough), and the calling thread
+// measures its own items as it takes them; after its 1st, 2nd, 4th, 8th ... item it asks its caller
+// how many threads the items left are worth at that measure, and wakes workers up to that many. So
+// a loop whose items turn out dearer than its caller knew grows its team as it goes, and the
+// measure costs two reads of the clock per doubling of the calling thread's items.
 //
 // A team has at most one thread per processor of its calling thread's affinity mask, and its
 // workers may run on those processors but the one the calling thread runs on. The system puts a
@@ -17,16 +24,6 @@
 // and a team of eight did the work of about one core. Left free to run anywhere else, a worker goes
 // where the system finds room for it (one held to a processor that other work held got no time
 // for a whole loop of 100 ms).
-//
-// But on a machine with a processor idle for each of its threads, a loop holds each worker that has
-// slept placeAfterSeconds or more, or slept where another thread of the team is, to a processor for
-// its wake: the one it slept on, or one that no other thread of the team is on; each takes the
-// team's processors again as it enters the loop. On a virtual machine whose host gives an idle
-// virtual processor's core to other work, a worker woken on one that had idled found it slow to run
-// again, and the system moved it to one that ran, another thread of the team's: the two shared it
-// for the whole loop, and woke there together next time. Crude Monte Carlo on a costly limit state
-// at 8 threads, run after a run of 100 ms on one thread or of 20 ms on six, took 16 to 28 ms where a
-// plain loop of new threads took 14.
 //
 // Only the workers a loop needs are woken. A worker that finds no more items spins for a
 // thirty-second of the time its loop has run so far, at most maxSpinSeconds, so that it is awake for
@@ -49,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -65,9 +63,9 @@ int recentProcessorCount();
 // The machine's processors that no runnable thread holds, the calling thread and the workers that
 // are awake aside, as the system's count of runnable threads (/proc/loadavg) gave them at most
 // processorsAge seconds ago, at most the processors of the calling thread's affinity mask (all of
-// these when the count cannot be read). The CPU quota is not read for it.
-// On a machine whose cores all run other work it is 0: a worker would share its core, and may lose
-// it for a time slice while it holds an item.
+// these when the count cannot be read; what testing::IdleProcessors says while one lives). The CPU
+// quota is not read for it. On a machine whose cores all run other work it is 0: a worker would
+// share its core, and may lose it for a time slice while it holds an item.
 int idleProcessors();
 
 // The number of the calling thread in the loop whose item it runs: 0 for the thread that runs the
@@ -77,18 +75,13 @@ int teamThreadNumber();
 // 1 outside a loop.
 int teamThreads();
 
-// Processor time of the team's workers so far, in seconds, as each last said it: a worker says it
-// when it leaves a loop (before the loop returns) and before it sleeps. The process's own clock
-// counts a thread that is still running only as of the system's last look at it (a tick,
-// milliseconds apart, or a switch): read as a loop returned, it left out the items of workers still
-// awake after them, and a team that took twice one thread's processor time seemed to take less.
-double workerProcessorSeconds();
-
 // How long the calling thread's last loop on a team waited for its workers' items once the calling
 // thread had run out of items, in seconds; 0 after a loop that ran on its calling thread alone.
 double lastLoopTail();
-// Whether the calling thread's last loop made workers (their threads' start is part of its time).
-bool lastLoopMadeWorkers();
+// The wall time per item of the items the calling thread took itself in its last loop on a team,
+// from the end of start() to the end of its last item (0 where it took none, and after a loop on
+// its calling thread alone): the measure by which the loop grew its team.
+double lastLoopItemSeconds();
 // Whether the calling thread's last loop on a team was held up: its tail was longer than
 // heldUpSeconds and than heldUpItems times the loop's time per item (its wall time until then,
 // times its threads, over its items). False after a loop that ran on its calling thread alone.
@@ -101,9 +94,6 @@ bool heldUp(double busySeconds, double tailSeconds, int items, int threads);
 
 // The most a thread waiting for the next loop or for a loop's last items spins before it sleeps.
 constexpr double maxSpinSeconds = 50e-6;
-// The sleep after which a worker is held to a processor for its wake (above): holding seven costs
-// the calling thread 20 to 50 us.
-constexpr double placeAfterSeconds = 5e-3;
 
 // The largest team a loop has run on since the last resetLargestTeam(): for tests that must see a
 // loop shared out, whatever the machine's load lets the workers do.
@@ -122,8 +112,16 @@ public:
 };
 // How often the workers were woken for a loop so far, all together.
 unsigned workerWakes();
-// How often a worker was held to a processor for its wake so far, all together.
-unsigned workerPlacements();
+// While one lives, idleProcessors() is `processors` (at most the processors of the calling thread's
+// affinity mask), whatever other work runs on the machine: for tests of what follows from the room
+// a machine has, whose verdict must not depend on the load of the machine that runs them.
+class IdleProcessors {
+public:
+  explicit IdleProcessors(int processors);
+  ~IdleProcessors();
+  IdleProcessors(const IdleProcessors&) = delete;
+  IdleProcessors& operator=(const IdleProcessors&) = delete;
+};
 // While one lives, every loop that runs on more than its calling thread says it was held up
 // (lastLoopHeldUp), as on a machine whose cores are taken, or with `heldUp` false that it was not,
 // whatever its timing on a busy machine: for tests of what follows from either.
@@ -149,7 +147,9 @@ public:
 namespace detail {
 using Item = void (*)(void* body, int k);
 using Start = void (*)(void* start);
-void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext);
+using Size = int (*)(void* size, int left, double itemSeconds);
+void runOnTeam(int threads, int first, int last, Item item, void* body, Start start, void* startContext, int initial,
+               Size size, void* sizeContext);
 
 template <class T>
 void* erased(T& object) {
@@ -158,16 +158,30 @@ void* erased(T& object) {
 } // namespace detail
 
 // Runs body(k) for k = first..last on a team of up to `threads` threads (the calling thread
-// included, at most one thread per processor of its affinity mask), each item on one of them.
-// start() runs on the calling thread first, while the workers begin on the items. An exception from
-// body or start ends the handing out; the items under way finish, and the first exception is
-// thrown on the calling thread.
-template <class Body, class Start>
-void runOnTeam(int threads, int first, int last, Body&& body, Start&& start) {
+// included, at most one thread per processor of its affinity mask; teamThreads() in an item), each
+// item on one of them. The loop starts on `initial` of them (1: the calling thread alone), and
+// after the calling thread's 1st, 2nd, 4th ... item, while its team is smaller than it may be,
+// size(left, itemSeconds) says how many threads it wants now, for `left` items not handed out yet
+// at the calling thread's wall time per item so far: workers are woken up to that many, and a team
+// never shrinks within a loop. start() runs on the calling thread first, while the workers begin
+// on the items. An exception from body or start ends the handing out; the items under way finish,
+// and the first exception is thrown on the calling thread.
+template <class Body, class Start, class Size>
+void runOnTeam(int threads, int first, int last, Body&& body, Start&& start, int initial, Size&& size) {
   detail::runOnTeam(
       threads, first, last, [](void* b, int k) { (*static_cast<std::remove_reference_t<Body>*>(b))(k); },
       detail::erased(body), [](void* s) { (*static_cast<std::remove_reference_t<Start>*>(s))(); },
-      detail::erased(start));
+      detail::erased(start), initial,
+      [](void* s, int left, double itemSeconds) -> int {
+        return (*static_cast<std::remove_reference_t<Size>*>(s))(left, itemSeconds);
+      },
+      detail::erased(size));
+}
+// The same on all `threads` threads from its start.
+template <class Body, class Start>
+void runOnTeam(int threads, int first, int last, Body&& body, Start&& start) {
+  runOnTeam(threads, first, last, std::forward<Body>(body), std::forward<Start>(start), threads,
+            [](int, double) { return 0; });
 }
 
 } // namespace platform

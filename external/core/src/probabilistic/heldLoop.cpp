@@ -4,18 +4,6 @@
 
 namespace probabilistic {
 
-namespace {
-// The workers' processor time since this thread last told the sizer of a team loop, which is
-// charged to the team loop it tells of now: what the workers spend after a loop (spinning, going to
-// sleep) is a team's cost, not that of the runs alone that come between.
-double workersSinceLastTold(double workersNow) {
-  thread_local double told = 0.0;
-  const double since = workersNow - told;
-  told = workersNow;
-  return std::max(0.0, since);
-}
-} // namespace
-
 int threadsAskedOf(const ProbabilisticData& data) { return std::max(1, data.maxThreads); }
 
 int paddedRows(int rows) { return (rows + 2 * realsPerCacheLine - 1) / realsPerCacheLine * realsPerCacheLine; }
@@ -24,29 +12,12 @@ void HeldLoop::assign(int capacity) {
   if (items_.size() < capacity) items_.resize(capacity);
 }
 
-void HeldLoop::settle() {
-  if (pending_.team == nullptr) return;
-  pending_.team->record(pending_.items, pending_.threads, platform::wallSeconds() - pending_.wallSince,
-                        platform::threadProcessorSeconds() - pending_.cpuSince +
-                            workersSinceLastTold(platform::workerProcessorSeconds()),
-                        pending_.tail, pending_.madeWorkers);
-  pending_.team = nullptr;
-}
-
 void HeldLoop::endAlone(TeamSizer& team, int k) {
   if (timedFrom_ <= 0) return;
-  const double wall = platform::wallSeconds() - timedSince_;
-  team.record(k - timedFrom_ + 1, 1, wall, cpuSince_ >= 0.0 ? platform::threadProcessorSeconds() - cpuSince_ : -1.0);
+  team.recordAlone(k - timedFrom_ + 1, platform::wallSeconds() - timedSince_);
 }
 
 void HeldLoop::startBlock(int count, long before, long sure) {
-  // A block that starts a run: the last team loop's items were used by another run, and what lay
-  // between is not theirs.
-  if (pending_.team != nullptr && before == 0) {
-    pending_.team->record(pending_.items, pending_.threads, pending_.wall,
-                          pending_.cpu + workersSinceLastTold(pending_.workers), pending_.tail, pending_.madeWorkers);
-    pending_.team = nullptr;
-  }
   ++block_;
   count_ = count;
   before_ = before;
@@ -79,7 +50,7 @@ int HeldLoop::threadsFor(TeamSizer& team, int items, int maxThreads) {
   return team.threadsFor(items, sizedFor(maxThreads));
 }
 
-int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last) {
+int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last, int& most) {
   if (rounds_) {
     // A round of `width` items on as many threads: narrowed to the team the sizer gives a loop of
     // that many items until it gives one thread an item (or the calling thread alone).
@@ -90,14 +61,18 @@ int HeldLoop::teamFrom(int k, TeamSizer& team, int maxThreads, int& last) {
       threads = threadsFor(team, width, maxThreads);
     }
     last = k - 1 + width;
+    most = threads;
     return threads;
   }
-  const int most = aheadLimit(k) - k + 1;
+  const int items = aheadLimit(k) - k + 1;
   // A loop the rule cuts short takes a team only where each thread gets minItemsPerThread items:
   // the method asks again soon, with more items.
-  const int teamMost = most < count_ - k + 1 ? std::max(1, most / minItemsPerThread) : maxThreads;
-  const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, most, maxThreads));
-  if (threads > 1) last = k - 1 + most;
+  const int teamMost = items < count_ - k + 1 ? std::max(1, items / minItemsPerThread) : maxThreads;
+  const int threads = teamMost <= 1 ? 1 : std::min(teamMost, threadsFor(team, items, maxThreads));
+  if (threads > 1) {
+    last = k - 1 + items;
+    most = std::min({teamMost, sizedFor(maxThreads), items});
+  }
   return threads;
 }
 

@@ -73,13 +73,11 @@ private:
 //    (teamSizing.h) for the items from there on, as many as a loop may take ahead (below). A team
 //    evaluates them over its threads, each item's reports held (feedback.h, "Reports held back"),
 //    and starts no item after one that failed; the items already under way finish. Cheap items go
-//    out a few at a time (TeamSizer::chunkFor), in order. The calling thread then goes on using
-//    them, and whatever item it needs next that is not evaluated asks again. The sizer is told
-//    what the loop cost from its start to that ask, the calling thread's use of its items
-//    included (as a run alone includes it): wall time, processor time (the calling thread's, and
-//    what the workers spent since the last team loop was told: platform::workerProcessorSeconds)
-//    and the loop's tail; where no ask follows within the run, its wall and processor time without
-//    that use.
+//    out a few at a time (TeamSizer::chunkFor), in order. The loop starts on the team the sizer
+//    gives by what it knows, and grows as the calling thread's own items show it more work
+//    (platform::runOnTeam), up to maxThreads and the processors. The calling thread then goes on
+//    using them, and whatever item it needs next that is not evaluated asks again. The sizer is
+//    told the calling thread's time per item in the loop and the loop's tail.
 //  - a loop evaluates ahead no more than the method uses: the items it surely uses (those before
 //    the first at which it may stop; it says which when the block starts), those it expects to use
 //    by what it has seen so far (a sampling method whose counts say that it cannot have converged
@@ -91,12 +89,13 @@ private:
 //    that stops after a few hundred items and surely uses only a few stays on the calling thread.
 //  - on one thread, the calling thread evaluates each item just before it uses it, so that nothing
 //    beyond the stop is evaluated. It asks the sizer again after probeItems such items, then after
-//    twice as many as the last time (over the blocks of a run, until a team runs), and tells it
-//    the time of each such run of items as a loop of one thread (the calling thread's processor
-//    time too, where TeamSizer::timesProcessor says so by what the sizer knows of an item; of a
-//    run whose work is below untimedWork, only one in untimedRuns): a block
-//    is shared out soon after its work is known to pay for a team, and a cheap limit state that
-//    stays on one thread is timed only now and then.
+//    twice as many as the last time (over the blocks of a run, until a team runs), or sooner, after
+//    the 1st, 2nd, 4th ... item of such a run, once the run has taken probeSeconds, and tells it the
+//    wall time of each such run of items (of a run whose work is below untimedWork by the sizer's
+//    figure, only one in untimedRuns): a block is shared out as soon as its own items show their work
+//    pays for a team, a dear item (a direction of a costly limit state, half a millisecond) is not
+//    evaluated two dozen times alone first, and a cheap limit state that stays on one thread is
+//    timed only now and then.
 //  - maxThreads is the most threads the run asks for; a loop takes no more than the processors the
 //    process may run on, which the held loop counts (platform::recentProcessorCount) once a block,
 //    when the sizer first gives a loop more than one thread at maxThreads (and then sizes it again
@@ -116,6 +115,7 @@ private:
 //    processors). So a team evaluates fewer items beyond the stop than it has threads, and a scan
 //    the sizer keeps on the calling thread (a cheap limit state) evaluates none.
 constexpr int probeItems = 8;
+constexpr double probeSeconds = 1e-3;
 // Every team loop ends with a wait for its last items, and on a machine whose cores run other work
 // that wait is a time slice or more (a worker that lost its core holds its item): a method whose
 // run surely uses more items than its usual block takes them in one block, with storage up to this
@@ -152,12 +152,12 @@ public:
   bool aloneAt(int k) const { return k > aloneFrom_ && k <= aloneUntil_; }
   void usedAlone(TeamSizer& team, int k) {
     used_ = k;
-    if (k == aloneUntil_) endAlone(team, k);
+    endsAlone(team, k);
   }
   int count() const { return count_; }
-  // The threads of the loop that evaluates the items prepare(last) was last called for: 1 when the
-  // calling thread evaluates them alone. For a method whose storage is laid out per thread, which
-  // it sizes in prepare.
+  // The most threads of the loop that evaluates the items prepare(last) was last called for (its
+  // team may stay smaller): 1 when the calling thread evaluates them alone. For a method whose
+  // storage is laid out per thread number, which it sizes in prepare.
   int preparedThreads() const { return preparedThreads_; }
   bool evaluated(int k) const { return k <= used_ || current(items_(k)).evaluated; }
   // The last item a loop that starts at item k may evaluate (see above); for a block of rounds the
@@ -201,29 +201,25 @@ private:
   // The threads the sizer gives a loop of `items` items: at most maxThreads and the processors,
   // counted the first time in the block that the sizer gives more than one.
   int threadsFor(TeamSizer& team, int items, int maxThreads);
-  // The threads of the loop that evaluates the items from k on, which it asks for when it needs item
-  // k; 1 when the calling thread goes on alone. With more than one, `last` is the loop's last item.
-  int teamFrom(int k, TeamSizer& team, int maxThreads, int& last);
+  // The threads the loop that evaluates the items from k on starts with, which it asks for when it
+  // needs item k; 1 when the calling thread goes on alone. With more than one, `last` is the loop's
+  // last item and `most` the most threads it may grow to.
+  int teamFrom(int k, TeamSizer& team, int maxThreads, int& last, int& most);
   // The thread count the block's loops were sized for: maxThreads, bounded by the processors once
   // they are counted.
   int sizedFor(int maxThreads) const { return counted_ > 0 ? std::min(counted_, maxThreads) : maxThreads; }
-  // Tells the sizer what the last team loop cost, its items' use included (above).
-  void settle();
+  // Item k of a run of items alone is evaluated: where the run ends there (its last item, or a
+  // timed run that has taken probeSeconds at its 1st, 2nd, 4th ... item), tells the sizer its time.
+  void endsAlone(TeamSizer& team, int k) {
+    if (k == aloneUntil_ || (timedFrom_ > 0 && ((k - timedFrom_ + 1) & (k - timedFrom_)) == 0 && longAlone())) {
+      aloneUntil_ = k;
+      endAlone(team, k);
+    }
+  }
+  // Whether the timed run of items alone under way has taken probeSeconds.
+  bool longAlone() const { return platform::wallSeconds() - timedSince_ >= probeSeconds; }
   // Tells the sizer the time of the run of items alone that ends at item k, where it is timed.
   void endAlone(TeamSizer& team, int k);
-  // What the last team loop cost until its end; the use of its items is told by settle().
-  struct Pending {
-    TeamSizer* team = nullptr;  // null: nothing to tell
-    int items = 0;
-    int threads = 0;
-    double wallSince = 0.0;     // when it began (platform::wallSeconds)
-    double cpuSince = 0.0;      // the calling thread's processor time then
-    double wall = 0.0;          // its wall time until its end
-    double cpu = 0.0;           // the calling thread's processor time until its end
-    double workers = 0.0;       // the workers' processor time at its end (platform::workerProcessorSeconds)
-    double tail = 0.0;
-    bool madeWorkers = false;
-  };
   // An item of an earlier block is not evaluated, and what it held is dropped once the item is
   // used again (or with the loop): a block starts without touching its items.
   struct alignas(cacheLineBytes) Item {
@@ -259,10 +255,8 @@ private:
   int counted_ = 0;            // the processors, once a loop of the block counted them; 0 before
   bool rounds_ = false;        // a block of rounds (startRounds)
   bool runStarts_ = false;     // a run started, and the sizer was not told yet (TeamSizer::startRun)
-  int preparedThreads_ = 1;    // the threads of the loop prepare was last called for
+  int preparedThreads_ = 1;    // the most threads of the loop prepare was last called for
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
-  double cpuSince_ = -1.0;     // the calling thread's processor time then; negative: not taken
-  Pending pending_;            // the last team loop, until the next ask
 };
 
 template <class Evaluate, class Failed>
@@ -291,41 +285,37 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
   Item& item = current(k);
   if (!item.evaluated) {
     if (k > aloneUntil_) {
-      settle();
       if (runStarts_) {
         team.startRun();
         runStarts_ = false;
       }
       int last = k;
-      const int threads = teamFrom(k, team, maxThreads, last);
+      int most = 1;
+      const int threads = teamFrom(k, team, maxThreads, last, most);
       if (threads > 1) {
-        preparedThreads_ = threads;
-        const double wallSince = platform::wallSeconds();
-        const double cpuSince = platform::threadProcessorSeconds();
+        preparedThreads_ = most;
         prepare(last);
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
         // together, and the calling thread reads what one thread wrote, line after line.
-        const int chunk = team.chunkFor(last - k + 1, threads);
-        platform::runOnTeam(
-            threads, 1, (last - k + chunk) / chunk,
-            [&](int c) {
-              const int from = k + (c - 1) * chunk;
-              const int to = std::min(last, from + chunk - 1);
-              prepareItems(from, to);
-              for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
-            },
-            onFirstThread);
-        pending_ = Pending{&team,
-                           last - k + 1,
-                           threads,
-                           wallSince,
-                           cpuSince,
-                           platform::wallSeconds() - wallSince,
-                           platform::threadProcessorSeconds() - cpuSince,
-                           platform::workerProcessorSeconds(),
-                           platform::lastLoopTail(),
-                           platform::lastLoopMadeWorkers()};
+        const int chunk = team.chunkFor(last - k + 1, most);
+        const auto body = [&](int c) {
+          const int from = k + (c - 1) * chunk;
+          const int to = std::min(last, from + chunk - 1);
+          prepareItems(from, to);
+          for (int j = from; j <= to && !stop.passed(j); ++j) take(j, stop, evaluate, failed);
+        };
+        const int chunks = (last - k + chunk) / chunk;
+        if (rounds_) {
+          platform::runOnTeam(threads, 1, chunks, body, onFirstThread);
+        } else {
+          platform::runOnTeam(most, 1, chunks, body, onFirstThread, threads,
+                              [&](int leftChunks, double chunkSeconds) {
+                                const int left = std::min(last - k + 1, leftChunks * chunk);
+                                return team.threadsFor(left, most, chunkSeconds / chunk);
+                              });
+        }
+        team.recordTeam(platform::lastLoopItemSeconds() / chunk, platform::lastLoopTail());
         aloneItems_ = 0;
       } else {
         // One thread asked: the rest of the block, which tells the runs with more nothing.
@@ -337,12 +327,6 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
           const double work = static_cast<double>(aloneUntil_ - k + 1) * team.itemSeconds();
           if (!(work > 0.0) || work >= untimedWork || ++untimed_ % untimedRuns == 0) {
             timedFrom_ = k;
-            // Not while the work is unknown: the first run alone of all tells one thread's
-            // processor time nothing (teamSizing.h).
-            // The most a team loop from here could take: a round, or as far as it may evaluate ahead.
-            const int reach = rounds_ ? std::min(count_, k - 1 + maxThreads) : aheadLimit(k);
-            const double workLeft = static_cast<double>(reach - k + 1) * team.teamItemSeconds();
-            cpuSince_ = team.timesProcessor(work, workLeft) ? platform::threadProcessorSeconds() : -1.0;
             timedSince_ = platform::wallSeconds();
           }
         }
@@ -353,7 +337,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
       prepare(k);
       evaluate(k);
       item.evaluated = true;
-      if (k == aloneUntil_) endAlone(team, k);
+      endsAlone(team, k);
     }
   }
   feedback::handOn(item.reports);

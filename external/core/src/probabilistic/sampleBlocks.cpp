@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <thread>
 
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/workArrays.h"
@@ -107,26 +108,51 @@ inline void prepareSamples(SampleRun& run, int last) {
   prepareMoreSamples(run, last);
 }
 
-// Samples of the block in use up to `last` ready for a team's loop: their columns as a run starts
-// them, their numbers drawn. The samples the calling thread has not mapped yet are mapped by the
-// loop's threads (mapTeamSamples), each run of them before any is evaluated, whether or not an
-// earlier sample failed: once the loop ends they are all mapped.
+// The samples of a team's loop are drawn teamDrawSamples at a time: the first of them before the
+// loop starts, the rest by the calling thread while the team evaluates those before them
+// (drawAhead), each stretch said drawn as it is (SampleStorage::teamDrawn). Drawn all before the
+// loop, 5000 samples of 20 numbers took a fresh process's first run 2 to 3 ms on the calling thread
+// (the draws, and the first touches of their storage) before any other thread could start.
+constexpr int teamDrawSamples = 64;
+
+// Draws the samples of the team loop under way that are not drawn yet, a stretch at a time.
+void drawTeamSamples(SampleRun& run) {
+  SampleStorage& storage = *run.storage;
+  SampleBlock& block = storage.blocks[run.current];
+  while (block.drawn < run.teamDrawnTo) {
+    drawUpTo(run, block, std::min(run.teamDrawnTo, block.drawn + teamDrawSamples), false);
+    storage.teamDrawn.store(block.drawn, std::memory_order_release);
+  }
+}
+
+// Samples of the block in use up to `last` ready for a team's loop: the first of their numbers
+// drawn (the calling thread draws the rest as the loop starts). The samples the calling thread has
+// not mapped yet are mapped by the loop's threads (mapTeamSamples), and the columns it has not
+// started are started there as a run starts them, each run of them before any is evaluated,
+// whether or not an earlier sample failed: once the loop ends they are all mapped and started.
 void prepareTeamSamples(SampleRun& run, int last) {
   SampleStorage& storage = *run.storage;
-  for (int j = run.columnsReady + 1; j <= last; ++j) {
-    for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
-    storage.results(j).message.clear();
-  }
+  run.teamColumnsFrom = run.columnsReady + 1;
   run.columnsReady = std::max(run.columnsReady, last);
   SampleBlock& block = storage.blocks[run.current];
-  drawUpTo(run, block, last, false);
   run.teamMapsFrom = block.mapped + 1;
+  run.teamDrawnTo = std::min(last, block.count);
+  drawUpTo(run, block, std::min(run.teamDrawnTo, block.mapped + teamDrawSamples), false);
+  storage.teamDrawn.store(block.drawn, std::memory_order_release);
   block.mapped = std::max(block.mapped, last);
 }
 
-// The samples from..to of a team's loop mapped, on the thread that takes them.
+// The samples from..to of a team's loop started and mapped, on the thread that takes them, once
+// the calling thread has drawn them.
 void mapTeamSamples(SampleRun& run, int from, int to) {
   SampleStorage& storage = *run.storage;
+  for (int waits = 0; storage.teamDrawn.load(std::memory_order_acquire) < to; ++waits) {
+    if (waits >= 64) std::this_thread::yield();
+  }
+  for (int j = std::max(from, run.teamColumnsFrom); j <= to; ++j) {
+    for (int i = 1; i <= run.nVariables; ++i) storage.x(i, j) = run.xStart(i);
+    storage.results(j).message.clear();
+  }
   SampleBlock& block = storage.blocks[run.current];
   const int first = std::max(from, run.teamMapsFrom);
   int errorCode = 0;
@@ -142,6 +168,7 @@ void mapTeamSamples(SampleRun& run, int from, int to) {
 // while a team evaluates the block's samples before them: the threads of the loops that evaluate
 // them map them.
 void drawAhead(SampleRun& run, int last) {
+  drawTeamSamples(run);
   SampleStorage& storage = *run.storage;
   SampleBlock& block = storage.blocks[run.current];
   drawUpTo(run, block, last, false);
@@ -172,9 +199,11 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   // made stays, untouched until a sample uses it.
   const int columns = blockSamples(n, run.nVariables, factor, maxSamples, sure);
   if (!allocateArrays(n, [&] {
+        // The next block's room only for a run of more samples than a block.
         for (SampleBlock& block : storage.blocks) {
           block.v.reshape(n, columns);
           if (factor != 1.0) block.u.reshape(n, columns);
+          if (maxSamples <= columns) break;
         }
         storage.x.reshape(paddedRows(run.nVariables), columns);
         if (storage.results.size() < columns) storage.results.resize(columns);
@@ -197,6 +226,8 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.threads = threadsAskedOf(data);
   run.perBlock = columns;
   run.teamMapsFrom = 0;
+  run.teamColumnsFrom = 0;
+  run.teamDrawnTo = 0;
   run.expectedEnd = nullptr;
   run.method = nullptr;
   storage.blocks[0].count = 0;

@@ -32,6 +32,10 @@
 // a run writes only what its samples use, so a short run costs no more than its samples, and the
 // memory is touched (and paid for by page faults) once in a process.
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -56,10 +60,37 @@ constexpr int samplesPerBlock = 2048;
 // with n numbers a sample, m variables in x and points factor*v.
 int blockSamples(int n, int m, double factor, int maxSamples, int sure);
 
+// Column-major storage of doubles, 1-based, whose room is not written when it grows: a sample's
+// columns are written before they are read, and in a team loop by the thread that takes the
+// sample, so that a fresh process's first touches of its pages (a page fault each, some 10 us a
+// page on a paravirtualised machine: 5 to 10 ms for the storage of 5000 samples of 20 variables)
+// are shared out with the samples instead of made by the calling thread before the loop.
+class SampleColumns {
+public:
+  // The shape on the room it has where that is large enough; what it held is not kept.
+  void reshape(std::ptrdiff_t rows, std::ptrdiff_t columns) {
+    rows_ = std::max<std::ptrdiff_t>(rows, 0);
+    const std::size_t size = static_cast<std::size_t>(rows_ * std::max<std::ptrdiff_t>(columns, 0));
+    if (size > room_) {
+      values_.reset(new double[size]);  // not value-initialised: no page of it is touched here
+      room_ = size;
+    }
+  }
+  double* column(std::ptrdiff_t j) { return values_.get() + (j - 1) * rows_; }
+  const double* column(std::ptrdiff_t j) const { return values_.get() + (j - 1) * rows_; }
+  double& operator()(std::ptrdiff_t i, std::ptrdiff_t j) { return column(j)[i - 1]; }
+  double operator()(std::ptrdiff_t i, std::ptrdiff_t j) const { return column(j)[i - 1]; }
+
+private:
+  std::unique_ptr<double[]> values_;
+  std::size_t room_ = 0;
+  std::ptrdiff_t rows_ = 0;
+};
+
 // One block of samples, sample j in column j.
 struct SampleBlock {
-  platform::Matrix<double> v;  // the standard-normal values of its numbers (n rows)
-  platform::Matrix<double> u;  // the points evaluated, factor*v (unused for a factor of 1: see samplePoint)
+  SampleColumns v;  // the standard-normal values of its numbers (n rows)
+  SampleColumns u;  // the points evaluated, factor*v (unused for a factor of 1: see samplePoint)
   int count = 0;               // samples in the block
   int drawn = 0;               // of them drawn so far (their uniform numbers in v)
   int mapped = 0;              // of those mapped (v and u hold their values), or mapped by the team
@@ -71,11 +102,12 @@ struct SampleBlock {
 
 // The storage of a method's runs, kept from run to run.
 struct SampleStorage {
-  SampleBlock blocks[2];                 // the block in use and the next one
-  platform::Matrix<double> x;            // x of sample j in column j (padded rows)
+  SampleBlock blocks[2];                 // the block in use and the next one (where a run has more)
+  SampleColumns x;                       // x of sample j in column j (padded rows)
   platform::Array<PointResult> results;  // z, error code and message of sample j
   HeldLoop loop;
   std::mutex mapErrors;                  // held by a team's thread that keeps a failed map
+  std::atomic<int> teamDrawn{0};         // the samples of the team loop under way drawn so far
 };
 
 struct SampleRun {
@@ -95,6 +127,8 @@ struct SampleRun {
   int threads = 1;                       // thread count of the run (at most)
   int perBlock = samplesPerBlock;        // samples of a block (the last one of a run may hold fewer)
   int teamMapsFrom = 0;                  // the first sample of the team loop under way not mapped before it
+  int teamColumnsFrom = 0;               // the first column of x it starts (the thread that takes a sample)
+  int teamDrawnTo = 0;                   // the last sample of it that the calling thread draws
   // The sample of the run up to which its method expects to use the samples, by its counts so far
   // (set with expectBy; asked where a loop of its samples may take a team); null: the method does
   // not tell, and a loop evaluates ahead what the method surely uses and a share beyond

@@ -1,6 +1,7 @@
 #include "platform/threadTeam.h"
 
 #include "platform/clocks.h"
+#include "platform/tests/testFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -324,37 +326,6 @@ TEST(ThreadTeam, WaitingWorkersSleep) {
   EXPECT_TRUE(awake.empty()) << awake.size() << " worker(s) still running a minute after their last loop";
 }
 
-// Once a loop returns, the processor time of its workers' items is in what the workers say
-// (workerProcessorSeconds), also where a worker is still awake after them: the process's own clock,
-// read then, leaves out what a thread still running spent since the system last looked at it.
-TEST(ThreadTeam, AWorkersItemsAreInItsProcessorTimeOnceTheLoopReturns) {
-  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
-  const auto threadSeconds = platform::threadProcessorSeconds;
-  bool workerTook = false;
-  for (int loop = 0; loop < 50; ++loop) {
-    std::mutex lock;
-    double workersItems = 0.0;
-    const double before = platform::workerProcessorSeconds();
-    runOnTeam(
-        std::min(4, maskProcessors()), 1, 32,
-        [&](int) {
-          const double start = threadSeconds();
-          while (threadSeconds() - start < 20e-6) {
-          }
-          if (teamThreadNumber() == 0) return;
-          const double spent = threadSeconds() - start;
-          const std::lock_guard<std::mutex> guard(lock);
-          workersItems += spent;
-        },
-        [] {});
-    const double said = platform::workerProcessorSeconds() - before;
-    workerTook = workerTook || workersItems > 0.0;
-    // A nanosecond an item for the rounding of the clocks' seconds.
-    EXPECT_GE(said, workersItems - 32e-9) << "loop " << loop;
-  }
-  if (!workerTook) GTEST_SKIP() << "no worker took an item in 50 loops";
-}
-
 // The signals thread `id` of this process blocks, by /proc.
 sigset_t blockedSignals(pid_t id) {
   sigset_t set;
@@ -519,21 +490,11 @@ TEST(ThreadTeam, ALoopInsideAnItemOrBesideAnotherRunsOnItsCallingThread) {
 // runs on (where the system would put a worker the thread wakes: workers piled up there and on a
 // few others beside busy processes): a thread narrowed to three processors (as taskset narrows a
 // process) gets a team of three however many it asks for, and its workers may run on two of those
-// three. The items sleep, so that the workers get a core even where there is none free. So too for
-// loops after a pause, before which a worker is held to one processor for its wake where the machine
-// has a processor idle for each: in its items it may run on all of them again, and the loops held
-// workers where the machine said it had room for them.
+// three. The items sleep, so that the workers get a core even where there is none free.
 TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
   if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: nothing to narrow";
-  struct Case {
-    int narrowedTo;  // 0: the whole mask
-    bool paused;
-  };
-  for (const Case c : {Case{3, false}, Case{3, true}, Case{0, false}, Case{0, true}}) {
-    const int narrowedTo = c.narrowedTo;
-    const bool paused = c.paused;
+  for (const int narrowedTo : {3, 0}) {
     SCOPED_TRACE(narrowedTo > 0 ? "narrowed to three processors" : "the whole mask");
-    SCOPED_TRACE(paused ? "loops after a pause" : "loops one after another");
     std::thread([&] {
       cpu_set_t callers;
       ASSERT_EQ(sched_getaffinity(0, sizeof callers, &callers), 0);
@@ -552,15 +513,7 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
       std::mutex lock;
       std::vector<cpu_set_t> masks;
       int largest = 0;
-      unsigned placedBefore = 0;  // as the first loop returned: its workers may not have slept yet
-      int roomyLoops = 0;  // loops after a pause on a machine with a processor idle for each thread
-      for (int loop = 0; loop < 1000 && (masks.size() < 20 || (paused && loop < 16)); ++loop) {
-        if (loop == 1) placedBefore = platform::testing::workerPlacements();
-        if (paused) {
-          std::this_thread::sleep_for(std::chrono::duration<double>(2.0 * platform::placeAfterSeconds));
-          // What the loop reads too: the calling thread's count, taken at most processorsAge ago.
-          roomyLoops += loop > 0 && platform::idleProcessors() >= std::min(8, CPU_COUNT(&callers)) ? 1 : 0;
-        }
+      for (int loop = 0; loop < 1000 && masks.size() < 20; ++loop) {
         runOnTeam(
             8, 1, 16,
             [&](int) {
@@ -577,11 +530,6 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
       }
       EXPECT_EQ(largest, std::min(8, CPU_COUNT(&callers)));
       ASSERT_FALSE(masks.empty()) << "the workers took no item in 1000 loops";
-      const unsigned placed = platform::testing::workerPlacements() - placedBefore;
-      // The count read before a loop may be taken anew in it, at most once every processorsAge.
-      if (roomyLoops >= 10) {
-        EXPECT_GT(placed, 0u) << roomyLoops << " loops after a pause with room held no worker";
-      }
       for (const cpu_set_t& mask : masks) {
         EXPECT_EQ(CPU_COUNT(&mask), CPU_COUNT(&callers) - 1);
         cpu_set_t within;
@@ -590,6 +538,97 @@ TEST(ThreadTeam, AWorkerMayRunWhereTheCallingThreadMayButWhereItRuns) {
       }
     }).join();
   }
+}
+
+// A loop's team grows inside it: it starts on the threads asked for, and after the calling
+// thread's 1st, 2nd, 4th ... item, while the team may still grow, it asks how many threads the
+// items not handed out yet want, at the calling thread's time per item so far, and wakes workers up
+// to that many, never more than the loop may take (its thread count, the processors) and never
+// fewer than it has. With the workers held back the calling thread takes every item in order, so
+// the asks are exact: (items left, a time per item) after items 1, 2, 4, 8 ..., until the team is
+// as large as it may be.
+TEST(ThreadTeam, ALoopGrowsItsTeamAsItsCallingThreadAsks) {
+  if (maskProcessors() < 4) GTEST_SKIP() << "fewer than four processors: a team of four cannot grow";
+  struct Case {
+    const char* name;
+    int threads, initial;
+    std::map<int, int> wants;  // at the ask after the calling thread's item k: that many threads (else 1)
+    std::vector<int> askedAfter;
+    unsigned woken;  // workers woken in all
+  };
+  const std::vector<int> everyDoubling = {1, 2, 4, 8, 16, 32, 64};
+  const Case cases[] = {
+      {"alone, never more", 4, 1, {}, everyDoubling, 0},
+      {"three after item 4", 4, 1, {{4, 3}}, everyDoubling, 2},
+      {"as many as may be after item 2", 4, 2, {{2, 100}}, {1, 2}, 3},
+      {"never fewer than it has", 4, 3, {{1, 2}, {2, 3}}, everyDoubling, 2},
+      {"started whole", 4, 4, {}, {}, 3},
+      {"two threads at most", 2, 1, {{1, 8}}, {1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> askedAfter;
+    int callerItems = 0;
+    bool asksRight = true;
+    const unsigned wakesBefore = platform::testing::workerWakes();
+    {
+      const platform::testing::WorkersHeld held;
+      runOnTeam(
+          c.threads, 1, 100, [&](int) { ++callerItems; }, [] {}, c.initial,
+          [&](int left, double itemSeconds) {
+            askedAfter.push_back(callerItems);
+            asksRight = asksRight && left == 100 - callerItems && itemSeconds > 0.0;
+            const auto found = c.wants.find(callerItems);
+            return found == c.wants.end() ? 1 : found->second;
+          });
+    }
+    EXPECT_EQ(askedAfter, c.askedAfter);
+    EXPECT_TRUE(asksRight) << "an ask's items left or time per item";
+    EXPECT_EQ(callerItems, 100);
+    EXPECT_EQ(platform::testing::workerWakes() - wakesBefore, c.woken);
+  }
+}
+
+// A loop that grows its team still runs every item once, on a thread numbered within its team, and
+// the workers it woke take items where they get a core. The items sleep, so that a worker gets a
+// core even where there is none free.
+TEST(ThreadTeam, AGrowingTeamRunsEveryItemOnce) {
+  if (maskProcessors() < 2) GTEST_SKIP() << "one processor: no worker";
+  bool workerTook = false;
+  for (int loop = 0; loop < 200 && !workerTook; ++loop) {
+    Seen seen(1, 64);
+    runOnTeam(
+        4, 1, 64,
+        [&](int k) {
+          seen.item(k);
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        },
+        [] {}, 1, [](int, double) { return 4; });
+    for (std::size_t i = 0; i < seen.runs.size(); ++i) ASSERT_EQ(seen.runs[i], 1) << "item " << i + 1;
+    EXPECT_TRUE(seen.numbersInTeam);
+    EXPECT_TRUE(seen.oneThreadANumber);
+    workerTook = seen.threadOfNumber.size() > 1;
+  }
+  EXPECT_TRUE(workerTook) << "no worker took an item of a grown team in 200 loops";
+}
+
+// The idle processors are what a test says while its seam lives, at most the processors the calling
+// thread may run on, and the machine's count again after it.
+TEST(ThreadTeam, TheIdleProcessorsAreTheTestsWhileItSaysSo) {
+  const int processors = maskProcessors();
+  {
+    const platform::testing::IdleProcessors none(0);
+    EXPECT_EQ(platform::idleProcessors(), 0);
+    const platform::testing::IdleProcessors two(2);
+    EXPECT_EQ(platform::idleProcessors(), std::min(2, processors));
+    const platform::testing::IdleProcessors many(processors + 5);
+    EXPECT_EQ(platform::idleProcessors(), processors);
+  }
+  const unitTesting::TestFolder root("idleSeam");
+  std::filesystem::create_directories(root / "proc");
+  unitTesting::writeFile(root / "proc" / "loadavg", "0.10 0.10 0.10 1/300 42\n");
+  const platform::testing::SystemFilesAt files(root.path().string());
+  EXPECT_EQ(platform::idleProcessors(), processors) << "the machine's count again";
 }
 
 // A thread narrowed to one processor (as taskset narrows a process) counts one.

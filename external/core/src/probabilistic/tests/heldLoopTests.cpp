@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -139,35 +140,72 @@ TEST(HeldLoop, EvaluatesAheadNoMoreThanAShareOfTheItemsUsed) { checkEvaluatedAhe
 // each, whatever the method expects.
 TEST(HeldLoop, EvaluatesAheadAsFarAsTheMethodExpects) { checkEvaluatedAhead(17, true); }
 
-// Items of at least a millisecond (they sleep that long) take a team once three stretches on the
-// calling thread have told their work and one thread's processor time (the first of a process counts
-// for the work alone, and in a process's first run the processor time is read only where a team may
-// follow by an item's work as a later stretch told it): two threads, the size a team starts from.
-// Decided by a lower bound of the time alone: an item never takes less than its sleep.
+// Items take a team once two stretches on the calling thread have told their work (the first of all
+// tells nothing: it pays for a process's first touches), on as many threads as the loop may have
+// where the work left pays even a busy machine's tail. A stretch is probeItems items, then twice as
+// many, or fewer where they have taken probeSeconds by its 1st, 2nd, 4th ... item: items of a
+// millisecond take a team from the third item on, items of 40 us after two stretches of probeItems
+// and 2 * probeItems at the latest (sooner where the machine slows them). Decided by a lower bound
+// of the time alone: an item never takes less than its sleep.
 TEST(HeldLoop, CostlyItemsTakeATeamOnceTheirWorkIsKnown) {
   const int threads = std::min(4, platform::processorCount());
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
-  const testing::IdleProcessors idle(threads);
+  const platform::testing::IdleProcessors idle(0);
+  struct Case {
+    std::chrono::microseconds item;
+    int items, earliest, latest;  // the first item of a team
+  };
+  for (const Case& c : {Case{std::chrono::microseconds(1000), 100, 3, 3},
+                        Case{std::chrono::microseconds(40), 1000, 3, probeItems + 2 * probeItems + 1}}) {
+    SCOPED_TRACE(::testing::Message() << "items of " << c.item.count() << " us");
+    TeamSizer sizer;
+    HeldLoop loop;
+    loop.assign(c.items);
+    loop.startBlock(c.items);
+    int firstTeamAt = 0;
+    int firstTeam = 0;
+    for (int k = 1; k <= c.items && firstTeam == 0; ++k) {
+      loop.use(
+          k, sizer, threads, [&](int) { std::this_thread::sleep_for(c.item); }, [](int) { return false; },
+          [&](int) {
+            if (loop.preparedThreads() > 1) {
+              firstTeamAt = k;
+              firstTeam = loop.preparedThreads();
+            }
+          },
+          [] {});
+    }
+    EXPECT_GE(firstTeamAt, c.earliest);
+    EXPECT_LE(firstTeamAt, c.latest);
+    EXPECT_EQ(firstTeam, threads);
+  }
+}
+
+// A loop starts on the team that the figure of the loops before it gives, and grows where its own
+// items show more work: items the sizer took for 10 us (1 ms of work in all, which on a machine
+// with two idle processors takes two threads) that sleep a millisecond each wake every worker the
+// loop may have once the calling thread has measured its first. With the workers held back the
+// calling thread takes every item, and an item never takes less than its sleep, whatever the load.
+TEST(HeldLoop, ALoopGrowsItsTeamAsItsOwnItemsShowMoreWork) {
+  const int threads = std::min(4, platform::processorCount());
+  if (threads < 3) GTEST_SKIP() << "fewer than three processors: no team to grow";
+  const platform::testing::IdleProcessors idle(2);
   TeamSizer sizer;
+  testing::learnItems(sizer, 10e-6);
+  ASSERT_EQ(sizer.threadsFor(100, threads), 2);
   HeldLoop loop;
   loop.assign(100);
   loop.startBlock(100);
-  int firstTeamAt = 0;
-  int firstTeam = 0;
-  for (int k = 1; k <= 100 && firstTeam == 0; ++k) {
+  const unsigned wakesBefore = platform::testing::workerWakes();
+  {
+    const platform::testing::WorkersHeld held;
     loop.use(
-        k, sizer, threads, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-        [](int) { return false; },
-        [&](int) {
-          if (loop.preparedThreads() > 1) {
-            firstTeamAt = k;
-            firstTeam = loop.preparedThreads();
-          }
-        },
-        [] {});
+        1, sizer, threads, [&](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+        [](int) { return false; });
   }
-  EXPECT_EQ(firstTeamAt, probeItems + 2 * probeItems + 4 * probeItems + 1) << "after three stretches alone";
-  EXPECT_EQ(firstTeam, 2);
+  ASSERT_TRUE(loop.evaluated(100)) << "the block ran as one loop on a team";
+  EXPECT_EQ(platform::testing::workerWakes() - wakesBefore, static_cast<unsigned>(threads - 1));
+  EXPECT_GE(sizer.itemSeconds(), 1e-3) << "the figure its own items showed";
 }
 
 // A block of rounds: a team takes an item per thread, as many threads as the sizer gives (fixed
@@ -328,7 +366,7 @@ TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
   if (threads < 2) GTEST_SKIP() << "one processor: no team";
   testing::FixedTeams whole;
   TeamSizer& team = evaluationTeam();
-  team.record(1000, 1, 1e-4);  // items of 100 ns
+  testing::learnItems(team, 100e-9, 1000);
   ASSERT_GT(team.chunkFor(400, threads), 4);
   HeldLoop loop;
   loop.assign(400);
@@ -353,89 +391,20 @@ TEST(HeldLoop, CheapItemsGoOutAFewAtATimeAndStopWhereOneThreadWould) {
   for (int k = 1; k <= stop; ++k) EXPECT_EQ(evaluations[k], 1) << "item " << k;
 }
 
-// A team loop tells the sizer what it cost once the calling thread asks for the next loop of its
-// run, the use of its items included (here 2 ms of processor time spent between): its processor
-// time, against which the sizer weighs the team's size. A loop whose run ends without another ask
-// tells what it cost until its end (what came between was another run's).
-TEST(HeldLoop, TellsTheSizerWhatItsLoopCostAtTheNextAskOfItsRun) {
-  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  const testing::IdleProcessors idle(2);
-  for (const bool sameRun : {true, false}) {
-    SCOPED_TRACE(sameRun ? "the run goes on" : "another run starts");
-    TeamSizer sizer;
-    testing::learnItems(sizer, 100e-6, 16);
-    ASSERT_EQ(sizer.threadsFor(16, 2), 2);
-    HeldLoop loop;
-    loop.assign(16);
-    // Items of 100 us of processor time each, as the sizer learnt them alone.
-    const auto item = [](int) {
-      const double start = platform::threadProcessorSeconds();
-      while (platform::threadProcessorSeconds() - start < 100e-6) {
-      }
-    };
-    const auto never = [](int) { return false; };
-    loop.startBlock(16);
-    loop.use(1, sizer, 2, item, never);
-    ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
-    EXPECT_EQ(sizer.cpuRatio(2), 0.0) << "told before the next ask";
-    const double spent = platform::processorSeconds();
-    while (platform::processorSeconds() - spent < 2e-3) {
-    }
-    loop.startBlock(16, sameRun ? 16 : 0);
-    loop.use(1, sizer, 2, item, never);
-    // 2 ms over 16 items of 100 us adds 1.25 to the ratio of the items' own time, about 1.
-    if (sameRun) {
-      EXPECT_GT(sizer.cpuRatio(2), 1.9);
-    } else {
-      EXPECT_GT(sizer.cpuRatio(2), 0.9);
-      EXPECT_LT(sizer.cpuRatio(2), 1.9);
-    }
+// A run's first run alone tells the sizer what its items took, whatever the runs before it
+// measured. Items that sleep 1 ms, after a figure of 10 us: a lower bound of the time alone,
+// whatever the load.
+TEST(HeldLoop, TellsTheSizerTheWorkItsOwnItemsShowed) {
+  TeamSizer sizer;
+  testing::learnItems(sizer, 10e-6);
+  HeldLoop loop;
+  loop.assign(16);
+  loop.startBlock(16);
+  for (int k = 1; k <= probeItems; ++k) {
+    loop.use(k, sizer, 2, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+             [](int) { return false; });
   }
-}
-
-// What a team loop tells the sizer of its processor time holds its workers' items, whichever
-// threads ran them: the process's own clock, read as the loop returned, left out those of a worker
-// that was still awake after them, and a team seemed to take less than one thread.
-TEST(HeldLoop, TellsTheSizerTheProcessorTimeOfItsWorkersItems) {
-  if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  const testing::IdleProcessors idle(2);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    TeamSizer sizer;
-    testing::learnItems(sizer, 100e-6, 16);
-    ASSERT_EQ(sizer.threadsFor(16, 2), 2);
-    HeldLoop loop;
-    loop.assign(16);
-    // Each item spends 100 us of its own thread's processor time.
-    const auto item = [](int) {
-      const double start = platform::threadProcessorSeconds();
-      while (platform::threadProcessorSeconds() - start < 100e-6) {
-      }
-    };
-    const auto never = [](int) { return false; };
-    loop.startBlock(16);
-    loop.use(1, sizer, 2, item, never);
-    ASSERT_TRUE(loop.evaluated(16)) << "the block ran as one loop on a team";
-    loop.startBlock(16, 16);
-    loop.use(1, sizer, 2, item, never);
-    EXPECT_GE(sizer.cpuRatio(2), 1.0) << "16 items of 100 us over 16 items of 100 us alone";
-  }
-}
-
-// The sizer counts on what it learnt only from the start of a run after the one it learnt in: a
-// block that starts a run tells it so at its first ask, and a block that goes on with a run does not.
-TEST(HeldLoop, TellsTheSizerWhereARunStarts) {
-  const testing::IdleProcessors idle(2);
-  for (const bool newRun : {false, true}) {
-    SCOPED_TRACE(newRun ? "a run starts" : "the run goes on");
-    TeamSizer sizer;
-    for (int run = 0; run < 2; ++run) sizer.record(16, 1, 1.6e-3, 1.6e-3);  // items of 100 us, learnt cold
-    ASSERT_EQ(sizer.threadsFor(16, 2), 1);
-    HeldLoop loop;
-    loop.assign(16);
-    loop.startBlock(16, newRun ? 0 : 16);
-    loop.use(1, sizer, 1, [](int) {}, [](int) { return false; });
-    EXPECT_EQ(sizer.threadsFor(16, 2), newRun ? 2 : 1);
-  }
+  EXPECT_GE(sizer.itemSeconds(), 1e-3) << "a new run's first run alone counts";
 }
 
 // A team loop whose worker keeps its item long after the calling thread ran out (it sleeps, as a
@@ -443,7 +412,7 @@ TEST(HeldLoop, TellsTheSizerWhereARunStarts) {
 // tailShare stay on the calling thread after it.
 TEST(HeldLoop, TellsTheSizerTheTailOfItsLoop) {
   if (platform::processorCount() < 2) GTEST_SKIP() << "one processor: no team";
-  const testing::IdleProcessors idle(2);
+  const platform::testing::IdleProcessors idle(2);
   TeamSizer sizer;
   testing::learnItems(sizer, 100e-6, 64);
   HeldLoop loop;
@@ -470,11 +439,12 @@ TEST(HeldLoop, TellsTheSizerTheTailOfItsLoop) {
       });
   if (!workerTook) GTEST_SKIP() << "no worker started within 10 s";
   ASSERT_TRUE(loop.evaluated(64)) << "the block ran as one loop on a team";
-  EXPECT_EQ(sizer.tailSeconds(), 0.0) << "told at the next ask";
-  loop.startBlock(64, 64);
-  loop.use(1, sizer, 2, [](int) {}, [](int) { return false; });
+  const double now = platform::wallSeconds();  // the tail as of now, however long the checks take
+  const testing::SizerClock clock(&now);
   EXPECT_GE(sizer.tailSeconds(), 30e-3 - 2 * sizer.itemSeconds());
-  EXPECT_EQ(sizer.threadsFor(static_cast<int>(sizer.tailSeconds() / tailShare / sizer.itemSeconds()) - 1, 2), 1);
+  const int needs = static_cast<int>(std::ceil(sizer.tailSeconds() / tailShare / 100e-6));  // items of 100 us
+  EXPECT_EQ(sizer.threadsFor(needs - 1, 2, 100e-6), 1);
+  EXPECT_EQ(sizer.threadsFor(needs + 1, 2, 100e-6), 2);
 }
 
 } // namespace

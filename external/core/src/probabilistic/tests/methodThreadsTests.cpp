@@ -398,10 +398,11 @@ TEST(ThreadsOfARun, ARunThatCannotHaveConvergedSharesItsBlocksOutWhole) {
 TEST(ThreadsOfARun, ASmallRunTakesTheCallingThreadAlone) {
   for (int methodId : {methodCrudeMonteCarlo, methodImportanceSampling, methodDirectionalSampling}) {
     SCOPED_TRACE(::testing::Message() << "method " << methodId);
-    // The sizer has seen items of a millisecond, and four threads evaluate them four times as fast.
+    // The sizer has seen items of a millisecond, and an idle machine.
     TeamSizer& team = methodId == methodDirectionalSampling ? directionTeam() : evaluationTeam();
     team.reset();
-    for (int threads : {1, 1, 4, 4}) team.record(10 * threads, threads, 10e-3, 10e-3 * threads);
+    const platform::testing::IdleProcessors idle(4);
+    testing::learnItems(team, 1e-3, 10);
     ASSERT_GT(team.threadsFor(1000, 4), 1);
 
     ProbabilisticData data;

@@ -44,15 +44,14 @@ struct FixedTeams {
   FixedTeams& operator=(const FixedTeams&) = delete;
 };
 
-// Tells `team` that an item costs `itemSeconds` of wall and processor time on the calling thread
-// alone, as two runs of `items` items alone would (the first of all tells the work of an item, but
-// not one thread's processor time, which a process's first touches of the memory swell; and the
-// sizer counts on its figures only from the start of a run after the first).
+// Tells `team` that an item costs `itemSeconds` of wall time on the calling thread alone, as a
+// run's two runs of `items` items alone would (the first of all tells nothing: it pays for a
+// process's first touches of its memory), and starts a run after it, so that the sizer's figures
+// are no longer those of a cold process.
 inline void learnItems(TeamSizer& team, double itemSeconds, int items = 256) {
-  for (int run = 0; run < 2; ++run) {
-    team.startRun();
-    team.record(items, 1, items * itemSeconds, items * itemSeconds);
-  }
+  team.startRun();
+  for (int run = 0; run < 2; ++run) team.recordAlone(items, items * itemSeconds);
+  team.startRun();
 }
 
 // Runs every test in a fresh working folder that holds a link to the logging library of the
