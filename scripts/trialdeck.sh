@@ -6,7 +6,8 @@
 # is complete (scripts/run-sequence.sh). The program's console goes to the terminal and to
 # console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
-# reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
+# reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures (a
+# test that crashed among them, unless its entry expects a crash: scripts/expected-failures.sh), an
 # output the program lost (its status 6, the console among them), a console that does not hold all
 # that the program's own summary counts (lines of it lost while the run went on, as a log rotation that
 # copies the file and empties it loses them: the failures cannot be judged from it) or a run that ended
@@ -432,8 +433,24 @@ summarise() {
   expected=()
   while IFS=$'\t' read -r kind name; do
     [ -n "$kind" ] || continue
-    why="$(reason "$kind" "$name")"
-    label="$name"; [ "$kind" = outside ] && label="outside a test: $name"
+    label="$name"
+    if [ "$kind" = outside ]; then
+      label="outside a test: $name"
+      why="$(reason outside "$name")"
+    elif grep -qxF -- "$name" "$stream/crashed.txt"; then
+      # A test that crashed (a bad address, an abort, a kill) is expected only where its entry says that it
+      # ends the program: the reason of a test: entry explains the values it fails on, never a death, and a
+      # regression that makes such a test crash must not pass.
+      why="$(reason crash "$name")"
+      label="$name (crashed"
+      if [ -z "$why" ] && [ -n "$(reason test "$name")" ]; then
+        label+=": $(basename "$list") lists it as failing its assertions, not as crashing"
+      fi
+      label+=")"
+    else
+      why="$(reason test "$name")"
+      [ -n "$why" ] || why="$(reason crash "$name")"
+    fi
     if [ -n "$why" ]; then expected+=("$label"$'\n'"      why: $why"); else unexpected+=("$label"); fi
   done <<< "$failures"
   mapfile -t problems < "$stream/problems.txt"

@@ -204,6 +204,25 @@ else
   echo "ok: no report, no path of one"
 fi
 
+# A test that crashed (SIGSEGV, an abort) is an unexpected failure, also where the list expects it to
+# fail: its entry explains the values it fails on, not a death. Only an entry that expects it to crash
+# ("crash:") lets the run pass, naming the crash.
+if [ -n "$crash_child" ]; then
+  list="$root/verification/expected-failures/PROB.txt"
+  printf 'test: Fails once\nwhy: its data are not here\ntest: Dies\nwhy: its values cannot be had here\n' > "$list"
+  for way in bad-address signal; do
+    rm -f "$work/trialdeck.lst"
+    expect "a listed test that crashed ($way)" 1 "  UNEXPECTED FAILURE: Dies (crashed: PROB.txt lists it as failing its assertions, not as crashing)
+  (and 1 expected failure(s), listed in verification/expected-failures/PROB.txt)
+Result: FAILED" env STANDIN_CHILD="$way" timeout -k 5 60 bash "$root/scripts/trialdeck.sh" prob
+  done
+  printf 'test: Fails once\nwhy: its data are not here\ncrash: Dies\nwhy: it ends the program here\n' > "$list"
+  expect "a test listed as expected to crash" 0 "    - Dies (crashed)
+      why: it ends the program here
+    - Fails once" env STANDIN_CHILD=bad-address timeout -k 5 60 bash "$root/scripts/trialdeck.sh" prob
+  rm -f "$list"
+fi
+
 # Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
 # while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3,
 # then Ctrl-\ while it waits between its tests 3 and 4: the script ends within two seconds with 130,
