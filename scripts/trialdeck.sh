@@ -328,6 +328,10 @@ if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-co
 elif [ -n "$copy" ] && note="$(console_note "$console_file" 2> /dev/null)"; then
   write_file trialdeck.sh-console <<< "$note" 2> /dev/null || true
 fi
+# The script's own files of a fresh start on the disk before the program starts, as the layout is
+# (prepare-workdir.sh): the program's record, which it syncs, vouches for them too, and a power cut that
+# kept it and lost the arguments of the run would have the same command start afresh without a word.
+if [ $fresh = yes ]; then own_write "$work" sync -- trialdeck.sh-arguments console.txt trialdeck.sh-console .; fi
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
 # is still the console); a second name (a user's link) or none (removed) loses it.

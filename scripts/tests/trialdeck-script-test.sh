@@ -687,6 +687,65 @@ expect "a console rotated while the run goes on" 0 "Console:     $work/console.t
 [ -s "$work/console.txt" ] && fail "the new file under the console's name was written"
 cmp -s "$tmp/console" "$work/console.txt.1" || fail "the rotated console does not hold the program's console"
 
+# A power cut right after the working folder is laid out: the program's first record, which it syncs,
+# is on the disk, and of every other file only what was synced before it (here each file not synced is
+# left empty, as the system leaves a file it had not written back). The stand-in program keeps that image
+# of the layout as its fresh start has synced its record; the layout put back from it, the same command
+# goes on, and its tests read their data (in the working folder and beside it) as a clean run does.
+real_sync="$(command -v sync)"
+printf '#!/usr/bin/env bash\nfor f in "$@"; do [ "$f" = -- ] || realpath -- "$f"; done >> "%s/synced"\nexec "%s" "$@"\n' \
+  "$tmp" "$real_sync" > "$tmp/tools/sync"
+chmod +x "$tmp/tools/sync"
+mkdir -p "$root/run/data"
+echo 12.5 > "$root/run/work/table.txt"
+echo 3 > "$root/run/data/levels.txt"
+cat > "$tmp/powered" <<'POWERED'
+#!/usr/bin/env bash
+[ "$1" = --console-check ] && exit 0
+layout="$(cd ../.. && pwd -P)"
+if [ ! -f trialdeck.lst ]; then
+  echo record > trialdeck.lst
+  sync -- trialdeck.lst .
+  rm -rf "$POWER_CUT_IMAGE"
+  cp -a "$layout" "$POWER_CUT_IMAGE"
+  (cd "$layout" && find . -type f) | while IFS= read -r file; do
+    grep -qxF "$layout/${file#./}" "$POWER_CUT_SYNCED" || : > "$POWER_CUT_IMAGE/${file#./}"
+  done
+fi
+t="##teamcity"
+failed=0
+for test in "table|table.txt|12.5" "levels|../data/levels.txt|3"; do
+  IFS='|' read -r name file value <<< "$test"
+  echo "$t[testStarted name='Reads its $name']"
+  if [ "$(cat "$file" 2> /dev/null)" != "$value" ]; then
+    echo "$t[testFailed name='Reads its $name' message='$file' details='Values are not the same']"
+    failed=$((failed + 1))
+  fi
+  echo "$t[testFinished name='Reads its $name']"
+done
+printf 'Number of tests run:%29s\nNumber of tests ignored:%25s\nNumber of tests failed:%26s\n' 2 0 $failed
+printf 'Number of failed assertions:%21s\nNumber of runs needed to complete the tests:%5s\n' $failed 1
+rm -f trialdeck.lst
+[ $failed -eq 0 ]
+POWERED
+chmod +x "$tmp/powered"
+rm -f "$work/trialdeck.lst" "$tmp/synced"
+expect "a clean run over data in and beside the working folder" 0 "  every test that ran passed." \
+  env STANDIN_PROGRAM="$tmp/powered" POWER_CUT_IMAGE="$tmp/image" POWER_CUT_SYNCED="$tmp/synced" \
+    bash "$root/scripts/trialdeck.sh" qm
+layout="$root/build/default/sets/manual"
+if [ ! -f "$tmp/image/run/work/trialdeck.lst" ]; then
+  fail "no image of the layout as the first record was synced"
+else
+  rm -rf "$layout"
+  cp -a "$tmp/image" "$layout"
+  expect "the layout after a power cut as the first record was synced" 0 "Going on with the interrupted run in $work" \
+    env STANDIN_PROGRAM="$tmp/powered" POWER_CUT_IMAGE="$tmp/image-again" \
+      POWER_CUT_SYNCED="$tmp/synced" bash "$root/scripts/trialdeck.sh" qm
+  [[ "$said" == *"  every test that ran passed."*"Result: OK"* ]] || fail "after the power cut, not the clean run's results"
+fi
+rm -rf "$root/run/data" "$root/run/work/table.txt" "$tmp/tools/sync"
+
 # A disk without room for the script's own files (here the size limit of the process's files, 0, its
 # signal ignored): a fresh start that cannot write its own files (the arguments of the run, the note
 # of which file its console is) says so, runs nothing and ends with status 5, as the program ends for a
