@@ -31,7 +31,8 @@
 # compilers, the program, the console shown) at once and the script with status 130, 143, 129 or
 # 131, saying when it stopped (during the set-up, the build or the laying out of the working folder,
 # or in the run); the working folder keeps the interrupted sequence, and the same command started
-# again goes on with it (the interrupted test runs again), while other arguments start afresh. Once the
+# again goes on with it (the interrupted test runs again; also after a snapshot of the working folder by
+# hard links, cp -al, in copies of one name of its files), while other arguments start afresh. Once the
 # run is complete, a signal does not stop the summary: it is made whole, and the script ends with its
 # status. One script at a time builds and runs in a checkout: a second one started meanwhile says so and
 # ends with status 1.
@@ -237,8 +238,11 @@ not_the_console() {  # not_the_console <why> [<what else the user can do>]
 copy=""  # the console goes on in a copy of it, another file than the one noted
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
-if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
-   [ -f "$work/trialdeck.sh-arguments" ] &&
+# (The script's own files are read whatever other names they have: a snapshot of the working folder made
+# by hard links, cp -al, gives each of them a second name, and their content is still the run's. They
+# are written only by a new file put in place, which leaves the other names' file as it was.)
+if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] &&
+   [ -f "$work/trialdeck.sh-arguments" ] && [ ! -L "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
   # The run goes on only in its own console, under its one name: the file the script made and noted
   # (trialdeck.sh-console, below), or a copy of it (a file that begins with the bytes the script saw of
@@ -248,16 +252,13 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
   # file opened below is known to be this one.
   if [ ! -e "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
     not_the_console "it is gone"
-  elif ! own_file "$work/console.txt"; then
-    if [ -f "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
-      not_the_console "it has another name too" "Where it is that console, remove its other name (a hard link made of it), and the same command goes on in it."
-    fi
+  elif [ ! -f "$work/console.txt" ] || [ -L "$work/console.txt" ]; then
     not_the_console "a link, a FIFO or a folder"
   fi
   judged="$(console_identity "$work/console.txt")"
   if [ -e "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
-    if ! own_file "$work/trialdeck.sh-console"; then
-      not_the_console "the script's note of which file it is, trialdeck.sh-console, is a link, a FIFO, a folder or a file with another name too" \
+    if [ ! -f "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
+      not_the_console "the script's note of which file it is, trialdeck.sh-console, is a link, a FIFO or a folder" \
         "Where console.txt is that console, remove $work/trialdeck.sh-console, and the same command takes it up as it is."
     fi
     read -r noted_identity noted_length noted_digest < "$work/trialdeck.sh-console" || true
@@ -281,6 +282,27 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
       else
         not_the_console "another file, which does not begin with the $noted_length bytes that the console held when the script last saw it"
       fi
+    fi
+  fi
+  # Files of the working folder with another name too: a snapshot made by hard links (cp -al, as
+  # snapshot backups make) gives each file a second name, and a user may link one elsewhere. Neither the
+  # script nor the program writes through such a name (the program would lose the output, status 6), but
+  # their content is the run's: the run goes on in copies of one name, each put in its place, and the
+  # other names keep the files as they were. No program may run in the folder meanwhile (it holds the
+  # folder locked).
+  if [ -n "$(find "$work" -type f -links +1 -print -quit)" ]; then
+    exec {folder_lock}< "$work"
+    if ! flock -n "$folder_lock"; then
+      echo "scripts/trialdeck.sh: another program runs in $work; start again when it has ended. Nothing was run." >&2
+      exit 4
+    fi
+    while IFS= read -r -d '' file; do
+      own_write "$file" one_name "$file"
+    done < <(find "$work" -type f -links +1 -print0)
+    exec {folder_lock}<&-
+    if [ "$(console_identity "$work/console.txt")" != "$judged" ]; then
+      judged="$(console_identity "$work/console.txt")"
+      copy=yes
     fi
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."

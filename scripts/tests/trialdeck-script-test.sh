@@ -17,9 +17,11 @@
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
 # physical path; a user's file renamed to console.txt after a stop is refused before the run, a copy of
-# the interrupted run's console taken up. A console that lost lines while the run went on (emptied, cut)
-# is never OK; a signal while the summary of a complete run is made lets it be made whole. And the
-# program's own outputs in a checkout are ignored by git.
+# the interrupted run's console taken up, and a snapshot of the working folder by hard links (cp -al)
+# goes on. A console that lost lines while the run went on (emptied, cut) is never OK, nor is a listed
+# test that crashed; a signal while the summary of a complete run is made lets it be made whole; a power
+# cut right after the working folder is laid out leaves what the clean run reads. And the program's own
+# outputs in a checkout are ignored by git.
 # Its version comes at once, before the set-up and the build, and is the program's own.
 #   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
 set -uo pipefail
@@ -247,18 +249,18 @@ if [ -n "$crash_child" ]; then
     [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
     if [ "$how" = INT ]; then
       # The run goes on only in its own console, which holds the failure of its test 2: with console.txt
-      # gone, with a user's file renamed to it, or with a second name given to it, the same command
+      # gone, with a user's file renamed to it, or with the script's note of it a link, the same command
       # refuses before the run and leaves the user's file and the progress file as they are. The console
       # put back as it was, the run goes on (below).
       mv "$work/console.txt" "$tmp/console-kept"
       printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
       record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)"
-      for change in gone renamed linked "with its note a link"; do
+      for change in gone renamed "with its note a link"; do
         case $change in
           renamed) cp "$tmp/users-file.expected" "$tmp/users-file"; mv "$tmp/users-file" "$work/console.txt" ;;
-          linked) rm -f "$work/console.txt"; mv "$tmp/console-kept" "$work/console.txt"; ln "$work/console.txt" "$tmp/console-link" ;;
           "with its note a link")
-            rm -f "$tmp/console-link"
+            rm -f "$work/console.txt"
+            mv "$tmp/console-kept" "$work/console.txt"
             mv "$work/trialdeck.sh-console" "$tmp/note-kept"
             ln -s "$tmp/note-kept" "$work/trialdeck.sh-console" ;;
         esac
@@ -400,6 +402,20 @@ it is shorter" timeout -k 5 30 env STANDIN_CHILD=interrupt-in-test bash "$root/s
   interrupted_run
   : > "$work/trialdeck.sh-console"
   goes_on "under an emptied note" 1 "  UNEXPECTED FAILURE: Fails once" 1
+
+  # A snapshot of the working folder made by hard links (cp -al, as snapshot backups make) while the run
+  # is stopped: every file there has a second name, the script's own, the console, the progress file, the
+  # report and what the suite writes between its tests among them. The same command goes on, in copies of
+  # one name (the program writes through no name that another file shares), and the snapshot keeps its
+  # files as they were.
+  interrupted_run
+  rm -rf "$tmp/snapshot"
+  cp -al "$work" "$tmp/snapshot"
+  snapshot="$(cd "$tmp/snapshot" && find . -type f -print0 | sort -z | xargs -0 md5sum)"
+  goes_on "with a second name to each file of the working folder (cp -al)" 1 "  UNEXPECTED FAILURE: Fails once" 1
+  [[ "$said" == *PROBLEM* ]] && fail "after cp -al of the working folder, the run lost an output or its console"
+  [ "$(cd "$tmp/snapshot" && find . -type f -print0 | sort -z | xargs -0 md5sum)" = "$snapshot" ] ||
+    fail "the snapshot of the working folder (cp -al) was written to"
   rm -f "$work/trialdeck.lst"
 fi
 
