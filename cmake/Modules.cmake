@@ -64,6 +64,16 @@ function(trialdeck_add_test name)
   endif()
 endfunction()
 
+# The time limit of a test registered already (a unit-test program's, which its module registers):
+# `seconds` in the optimised build, times TRIALDECK_TEST_TIMEOUT_FACTOR, as trialdeck_add_test sets it.
+# Called in the folder that registered the test; nothing where the tree has no such test.
+function(trialdeck_test_timeout name seconds)
+  if(TEST ${name})
+    math(EXPR timeout "${seconds} * ${TRIALDECK_TEST_TIMEOUT_FACTOR}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  endif()
+endfunction()
+
 # Every unit-test program is a unity build: its test files are compiled a few at a time as one
 # translation unit, so that GoogleTest's headers and the standard ones, which took about half of a
 # test file's compile time, are parsed once a batch and GoogleTest's templates compiled once. A test

@@ -19,10 +19,13 @@
 #     run in which no test ran) is a failure of the check, as is a stream a TeamCity consumer
 #     would reject (a testFailed outside its test, tests that do not pair up).
 # The check passes only when
-#   - the failed tests are exactly the listed expected failures ("test:" entries), and the
-#     failures outside a test exactly the listed ones ("outside:" entries): an unexpected failure
-#     or an unexpected pass names the test or the text, and a listed test that did not run is
-#     named as NOT RUN;
+#   - the failed tests are exactly the listed expected failures ("test:" and "crash:" entries),
+#     and the failures outside a test exactly the listed ones ("outside:" entries): an unexpected
+#     failure or an unexpected pass names the test or the text, and a listed test that did not run
+#     is named as NOT RUN;
+#   - no test crashed ("Crashed": a bad address, an abort, a kill, a fatal error that ends the
+#     program) but one listed as expected to ("crash:" entries): a "test:" entry explains the values
+#     a test fails on, and a test of it that crashes is named as UNEXPECTED CRASH;
 #   - no sanitizer reported an error (a build with the address and undefined-behaviour sanitizers):
 #     the program may have died of it and been started again, or gone on;
 #   - the closing summary agrees with the stream (read-stream.pl's unaccounted.txt): "Number of
@@ -75,7 +78,8 @@ fi
 if [ -f "$expected" ]; then
   collect_expected "$expected" > expected.all || { echo "FAIL: malformed list of expected failures $expected"; exit 1; }
 fi
-awk -F'\t' '$1 == "test" { print $2 }' expected.all | sort -u > expected.txt
+awk -F'\t' '$1 == "test" || $1 == "crash" { print $2 }' expected.all | sort -u > expected.txt
+awk -F'\t' '$1 == "crash" { print $2 }' expected.all | sort -u > expected-crash.txt
 awk -F'\t' '$1 == "outside" { print $2 }' expected.all | sort -u > expected-outside.txt
 
 read -r stream_failed_tests _ stream_outside < <("$here/read-stream.pl" . < console.txt)
@@ -84,7 +88,7 @@ if [ -z "${stream_outside:-}" ]; then
   exit 1
 fi
 # The stream's lists, in the order comm expects.
-for list in failed outside ran; do sort -u "$list.txt" -o "$list.txt"; done
+for list in failed crashed outside ran; do sort -u "$list.txt" -o "$list.txt"; done
 
 runs="$(grep "^Number of runs needed to complete the tests:" console.txt | tail -n 1 | sed 's/.*[^0-9]\([0-9][0-9]*\)[[:space:]]*$/\1/')"
 
@@ -100,6 +104,10 @@ while IFS= read -r name; do
   if grep -qxF -- "$name" ran.txt; then fail "UNEXPECTED PASS (listed as an expected failure): $name"
   else fail "NOT RUN (listed as an expected failure): $name"; fi
 done < <(comm -13 failed.txt expected.txt)
+# (A crashed test that is not listed at all is an unexpected failure above.)
+while IFS= read -r name; do
+  if grep -qxF -- "$name" expected.txt; then fail "UNEXPECTED CRASH (listed as failing its assertions, not as crashing): $name"; fi
+done < <(comm -23 crashed.txt expected-crash.txt)
 while IFS= read -r text; do fail "UNEXPECTED FAILURE OUTSIDE A TEST: $text"; done < <(comm -23 outside.txt expected-outside.txt)
 while IFS= read -r text; do
   fail "UNEXPECTED PASS (listed as an expected failure outside a test): $text"

@@ -8,6 +8,8 @@
 #                        first, and the file is created only where no name is (false otherwise)
 #   write_file NAME      standard input becomes NAME: written under a new name beside it and
 #                        renamed over it (a link in its place is replaced, its file left alone)
+#   one_name NAME        a regular file of several names under NAME becomes one of its own: a copy
+#                        (its bytes, mode and times) put in its place; the other names keep the file
 own_file() {
   if [ ! -e "$1" ] && [ ! -L "$1" ]; then return 0; fi
   [ -f "$1" ] && [ ! -L "$1" ] && [ "$(stat -c %h -- "$1")" = 1 ]
@@ -23,6 +25,13 @@ write_file() {
   local staged
   staged="$(mktemp -- "$1.XXXXXX")" || return 1
   if cat > "$staged" && chmod 644 -- "$staged" && mv -f -T -- "$staged" "$1"; then return 0; fi
+  rm -f -- "$staged"
+  return 1
+}
+one_name() {
+  local staged
+  staged="$(mktemp -- "$1.XXXXXX")" || return 1
+  if cp -p -- "$1" "$staged" && mv -f -T -- "$staged" "$1"; then return 0; fi
   rm -f -- "$staged"
   return 1
 }

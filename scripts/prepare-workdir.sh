@@ -15,7 +15,9 @@
 #                                     (the scripts' own tests) gets none
 # where <root>/<run>/<work> is the working folder given. Everything is copied or made anew, so that
 # whatever a run writes (into a reference database too) stays out of the source tree, the build's
-# program folder and every other run: runs in different working folders can go on at once.
+# program folder and every other run: runs in different working folders can go on at once. The layout
+# is on the disk (synced) when the script ends, so that no power cut after it leaves a run's record
+# without the files it ran over.
 #   prepare-workdir.sh <repository run folder> <program folder> <working folder>
 #
 # A working folder in which a program runs (it holds the folder locked) is refused with status 4,
@@ -122,3 +124,11 @@ if [ -x "$programs/testDatabaseReferences" ]; then
   databases="drive-x/databases"
   "$programs/testDatabaseReferences" "$databases/Hydraulic Databases" "$databases/Hydraulic Databases Orvel2017"
 fi
+
+# The layout on the disk before the script ends. A program started here syncs its record before its
+# first test, and a record vouches for the layout it ran over: a power cut that kept the record and lost
+# files of the layout that the system had not yet written back (empty, or gone) would have the next
+# start go on over test data and reference databases that are not there, and fail sound tests. Every file
+# and folder made (the folders that name them too), not the links' targets (the build's programs).
+find . "$bin" "${siblings[@]/#/$parent/}" ! -type l -print0 | xargs -0 sync --
+sync -- "$parent" "$(dirname "$parent")"

@@ -6,6 +6,9 @@
 #                 program reports as a test of its own, "Crashed between tests", included)
 #   outside.txt   the failures outside a test: the TEXT (DETAILS) of each build problem
 #                 "Failed outside a test: TEXT (DETAILS)"
+#   crashed.txt   the tests that crashed: a testFailed "Crashed" (the program died inside the test,
+#                 by a fault, a fatal error or a kill), "Crashed between tests" included; not a test
+#                 that announced its stop ("Stopped")
 #   ran.txt       the tests that ran (started and not ignored)
 #   problems.txt  what a consumer would reject (malformed lines, a testFailed outside its test,
 #                 tests that do not pair up) and every other build problem
@@ -46,7 +49,7 @@ sub unescape {
 }
 
 my ($open, $failedTests, $assertions, $outside, $finishedTests) = (undef, 0, 0, 0, 0);
-my (%failed, %outside, %ran, %test, @order, @problems, @deaths);
+my (%failed, %crashed, %outside, %ran, %test, @order, @problems, @deaths);
 # The program's own summary: its last value of each count.
 my %summary;
 # The attempt of the open test: its failures and deaths, taken into the counts when it finishes.
@@ -66,7 +69,7 @@ while (my $line = <STDIN>) {
   if ($kind eq "testStarted") {
     push @problems, "test \"$name\" started while \"$open\" is open" if defined $open;
     $open = $name;
-    %attempt = (failed => 0, crashed => 0, messages => [], ignored => 0, interrupted => 0);
+    %attempt = (failed => 0, crashed => 0, died => 0, messages => [], ignored => 0, interrupted => 0);
   } elsif ($kind eq "testFailed" || $kind eq "testIgnored" || $kind eq "testFinished") {
     if (!defined $open || $open ne $name) {
       push @problems, "$kind outside its test: $line";
@@ -76,7 +79,7 @@ while (my $line = <STDIN>) {
       $attempt{failed} = 1;
       my $message = $a{message} // "";
       # A crashed or stopped test fails by its death, not by an assertion.
-      if ($message =~ /^(Crashed|Stopped)$/) { $attempt{crashed}++; }
+      if ($message =~ /^(Crashed|Stopped)$/) { $attempt{crashed}++; $attempt{died} = 1 if $message eq "Crashed"; }
       else { push @{$attempt{messages}}, $message; }
     } elsif ($kind eq "testIgnored") {
       $attempt{ignored} = 1;
@@ -96,6 +99,7 @@ while (my $line = <STDIN>) {
       $assertions += @{$attempt{messages}};
       push @{$t->{messages}}, @{$attempt{messages}};
       if ($attempt{failed}) { $failedTests++; $failed{$name} = 1; }
+      $crashed{$name} = 1 if $attempt{died};
     }
   } elsif ($kind eq "buildProblem") {
     my $description = $a{description} // "";
@@ -114,6 +118,7 @@ sub put {
   close $out;
 }
 put("failed.txt", sort keys %failed);
+put("crashed.txt", sort keys %crashed);
 put("outside.txt", sort keys %outside);
 put("ran.txt", sort keys %ran);
 put("problems.txt", @problems);

@@ -6,7 +6,8 @@
 # is complete (scripts/run-sequence.sh). The program's console goes to the terminal and to
 # console.txt beside its HTML report. Then a plain summary: either every failure is on the set's
 # list of expected failures (verification/expected-failures/<set>.txt), each printed with its
-# reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures, an
+# reason, and the script ends with status 0 ("Result: OK"), or it names the unexpected failures (a
+# test that crashed among them, unless its entry expects a crash: scripts/expected-failures.sh), an
 # output the program lost (its status 6, the console among them), a console that does not hold all
 # that the program's own summary counts (lines of it lost while the run went on, as a log rotation that
 # copies the file and empties it loses them: the failures cannot be judged from it) or a run that ended
@@ -30,7 +31,8 @@
 # compilers, the program, the console shown) at once and the script with status 130, 143, 129 or
 # 131, saying when it stopped (during the set-up, the build or the laying out of the working folder,
 # or in the run); the working folder keeps the interrupted sequence, and the same command started
-# again goes on with it (the interrupted test runs again), while other arguments start afresh. Once the
+# again goes on with it (the interrupted test runs again; also after a snapshot of the working folder by
+# hard links, cp -al, in copies of one name of its files), while other arguments start afresh. Once the
 # run is complete, a signal does not stop the summary: it is made whole, and the script ends with its
 # status. One script at a time builds and runs in a checkout: a second one started meanwhile says so and
 # ends with status 1.
@@ -236,8 +238,11 @@ not_the_console() {  # not_the_console <why> [<what else the user can do>]
 copy=""  # the console goes on in a copy of it, another file than the one noted
 arguments=""
 if [ $# -gt 0 ]; then arguments="$(printf '%q ' "$@")"; arguments="${arguments% }"; fi
-if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$work/trialdeck.sh-arguments" &&
-   [ -f "$work/trialdeck.sh-arguments" ] &&
+# (The script's own files are read whatever other names they have: a snapshot of the working folder made
+# by hard links, cp -al, gives each of them a second name, and their content is still the run's. They
+# are written only by a new file put in place, which leaves the other names' file as it was.)
+if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] &&
+   [ -f "$work/trialdeck.sh-arguments" ] && [ ! -L "$work/trialdeck.sh-arguments" ] &&
    [ "$(cat "$work/trialdeck.sh-arguments")" = "$arguments" ]; then
   # The run goes on only in its own console, under its one name: the file the script made and noted
   # (trialdeck.sh-console, below), or a copy of it (a file that begins with the bytes the script saw of
@@ -247,16 +252,13 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
   # file opened below is known to be this one.
   if [ ! -e "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
     not_the_console "it is gone"
-  elif ! own_file "$work/console.txt"; then
-    if [ -f "$work/console.txt" ] && [ ! -L "$work/console.txt" ]; then
-      not_the_console "it has another name too" "Where it is that console, remove its other name (a hard link made of it), and the same command goes on in it."
-    fi
+  elif [ ! -f "$work/console.txt" ] || [ -L "$work/console.txt" ]; then
     not_the_console "a link, a FIFO or a folder"
   fi
   judged="$(console_identity "$work/console.txt")"
   if [ -e "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
-    if ! own_file "$work/trialdeck.sh-console"; then
-      not_the_console "the script's note of which file it is, trialdeck.sh-console, is a link, a FIFO, a folder or a file with another name too" \
+    if [ ! -f "$work/trialdeck.sh-console" ] || [ -L "$work/trialdeck.sh-console" ]; then
+      not_the_console "the script's note of which file it is, trialdeck.sh-console, is a link, a FIFO or a folder" \
         "Where console.txt is that console, remove $work/trialdeck.sh-console, and the same command takes it up as it is."
     fi
     read -r noted_identity noted_length noted_digest < "$work/trialdeck.sh-console" || true
@@ -280,6 +282,27 @@ if [ -f "$work/trialdeck.lst" ] && [ ! -L "$work/trialdeck.lst" ] && own_file "$
       else
         not_the_console "another file, which does not begin with the $noted_length bytes that the console held when the script last saw it"
       fi
+    fi
+  fi
+  # Files of the working folder with another name too: a snapshot made by hard links (cp -al, as
+  # snapshot backups make) gives each file a second name, and a user may link one elsewhere. Neither the
+  # script nor the program writes through such a name (the program would lose the output, status 6), but
+  # their content is the run's: the run goes on in copies of one name, each put in its place, and the
+  # other names keep the files as they were. No program may run in the folder meanwhile (it holds the
+  # folder locked).
+  if [ -n "$(find "$work" -type f -links +1 -print -quit)" ]; then
+    exec {folder_lock}< "$work"
+    if ! flock -n "$folder_lock"; then
+      echo "scripts/trialdeck.sh: another program runs in $work; start again when it has ended. Nothing was run." >&2
+      exit 4
+    fi
+    while IFS= read -r -d '' file; do
+      own_write "$file" one_name "$file"
+    done < <(find "$work" -type f -links +1 -print0)
+    exec {folder_lock}<&-
+    if [ "$(console_identity "$work/console.txt")" != "$judged" ]; then
+      judged="$(console_identity "$work/console.txt")"
+      copy=yes
     fi
   fi
   echo "Going on with the interrupted run in $work (to start afresh, remove $work/trialdeck.lst first)."
@@ -327,6 +350,10 @@ if [ $fresh = yes ] || { [ ! -e trialdeck.sh-console ] && [ ! -L trialdeck.sh-co
 elif [ -n "$copy" ] && note="$(console_note "$console_file" 2> /dev/null)"; then
   write_file trialdeck.sh-console <<< "$note" 2> /dev/null || true
 fi
+# The script's own files of a fresh start on the disk before the program starts, as the layout is
+# (prepare-workdir.sh): the program's record, which it syncs, vouches for them too, and a power cut that
+# kept it and lost the arguments of the run would have the same command start afresh without a word.
+if [ $fresh = yes ]; then own_write "$work" sync -- trialdeck.sh-arguments console.txt trialdeck.sh-console .; fi
 console_id="$(stat -L -c %d:%i -- "$console_file")"
 # True while the console's file has one name, wherever it lies now (renamed away by a log rotation, it
 # is still the console); a second name (a user's link) or none (removed) loses it.
@@ -432,8 +459,24 @@ summarise() {
   expected=()
   while IFS=$'\t' read -r kind name; do
     [ -n "$kind" ] || continue
-    why="$(reason "$kind" "$name")"
-    label="$name"; [ "$kind" = outside ] && label="outside a test: $name"
+    label="$name"
+    if [ "$kind" = outside ]; then
+      label="outside a test: $name"
+      why="$(reason outside "$name")"
+    elif grep -qxF -- "$name" "$stream/crashed.txt"; then
+      # A test that crashed (a bad address, an abort, a kill) is expected only where its entry says that it
+      # ends the program: the reason of a test: entry explains the values it fails on, never a death, and a
+      # regression that makes such a test crash must not pass.
+      why="$(reason crash "$name")"
+      label="$name (crashed"
+      if [ -z "$why" ] && [ -n "$(reason test "$name")" ]; then
+        label+=": $(basename "$list") lists it as failing its assertions, not as crashing"
+      fi
+      label+=")"
+    else
+      why="$(reason test "$name")"
+      [ -n "$why" ] || why="$(reason crash "$name")"
+    fi
     if [ -n "$why" ]; then expected+=("$label"$'\n'"      why: $why"); else unexpected+=("$label"); fi
   done <<< "$failures"
   mapfile -t problems < "$stream/problems.txt"

@@ -146,6 +146,14 @@ expect "the runner's failure between tests, not listed" fail "UNEXPECTED FAILURE
 expect "the runner gives up a sequence that dies at the same place" fail \
   "STREAM: build problem: The program died 3 times in a row after test 3" "$child" always-between "$lists/child.txt"
 
+# A listed test of the runner that crashed (SIGSEGV): an unexpected crash, unless its entry expects one.
+printf 'test: Fails once\nwhy: it fails\ntest: Dies\nwhy: its values are not here\n' > "$lists/dies.txt"
+printf 'test: Fails once\nwhy: it fails\ncrash: Dies\nwhy: it ends the program here\n' > "$lists/crashes.txt"
+expect "the runner's listed test that crashed" fail \
+  "UNEXPECTED CRASH (listed as failing its assertions, not as crashing): Dies" "$child" bad-address "$lists/dies.txt"
+expect "the runner's test that crashed, listed as expected to crash" pass "failures are exactly the expected ones" \
+  "$child" bad-address "$lists/crashes.txt"
+
 # Ctrl-C, Ctrl-\, SIGTERM and the terminal closed, each while the runner waits in its test 3 or
 # between its tests 3 and 4 (for a signal, for good): the check ends with 130, 131, 143 or 129, saying
 # that it is not done, and the program has ended (the working folder is no longer locked) without its

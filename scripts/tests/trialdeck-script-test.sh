@@ -17,9 +17,11 @@
 # status 1, Ctrl-C during the set-up with 130 and a word, a program running in the working folder
 # with 4; started through a link to the checkout or to the script, it builds in the checkout's
 # physical path; a user's file renamed to console.txt after a stop is refused before the run, a copy of
-# the interrupted run's console taken up. A console that lost lines while the run went on (emptied, cut)
-# is never OK; a signal while the summary of a complete run is made lets it be made whole. And the
-# program's own outputs in a checkout are ignored by git.
+# the interrupted run's console taken up, and a snapshot of the working folder by hard links (cp -al)
+# goes on. A console that lost lines while the run went on (emptied, cut) is never OK, nor is a listed
+# test that crashed; a signal while the summary of a complete run is made lets it be made whole; a power
+# cut right after the working folder is laid out leaves what the clean run reads. And the program's own
+# outputs in a checkout are ignored by git.
 # Its version comes at once, before the set-up and the build, and is the program's own.
 #   trialdeck-script-test.sh <repository> <crash-test program> [<the verification program>]
 set -uo pipefail
@@ -204,6 +206,25 @@ else
   echo "ok: no report, no path of one"
 fi
 
+# A test that crashed (SIGSEGV, an abort) is an unexpected failure, also where the list expects it to
+# fail: its entry explains the values it fails on, not a death. Only an entry that expects it to crash
+# ("crash:") lets the run pass, naming the crash.
+if [ -n "$crash_child" ]; then
+  list="$root/verification/expected-failures/PROB.txt"
+  printf 'test: Fails once\nwhy: its data are not here\ntest: Dies\nwhy: its values cannot be had here\n' > "$list"
+  for way in bad-address signal; do
+    rm -f "$work/trialdeck.lst"
+    expect "a listed test that crashed ($way)" 1 "  UNEXPECTED FAILURE: Dies (crashed: PROB.txt lists it as failing its assertions, not as crashing)
+  (and 1 expected failure(s), listed in verification/expected-failures/PROB.txt)
+Result: FAILED" env STANDIN_CHILD="$way" timeout -k 5 60 bash "$root/scripts/trialdeck.sh" prob
+  done
+  printf 'test: Fails once\nwhy: its data are not here\ncrash: Dies\nwhy: it ends the program here\n' > "$list"
+  expect "a test listed as expected to crash" 0 "    - Dies (crashed)
+      why: it ends the program here
+    - Fails once" env STANDIN_CHILD=bad-address timeout -k 5 60 bash "$root/scripts/trialdeck.sh" prob
+  rm -f "$list"
+fi
+
 # Ctrl-C at a terminal while the crash-test program waits in its test 3 ("Dies"), then SIGTERM
 # while it waits between its tests 3 and 4, then the terminal closed while it waits in its test 3,
 # then Ctrl-\ while it waits between its tests 3 and 4: the script ends within two seconds with 130,
@@ -228,18 +249,18 @@ if [ -n "$crash_child" ]; then
     [ -f "$work/trialdeck.lst" ] || fail "SIG$how ($way): no progress file to go on with"
     if [ "$how" = INT ]; then
       # The run goes on only in its own console, which holds the failure of its test 2: with console.txt
-      # gone, with a user's file renamed to it, or with a second name given to it, the same command
+      # gone, with a user's file renamed to it, or with the script's note of it a link, the same command
       # refuses before the run and leaves the user's file and the progress file as they are. The console
       # put back as it was, the run goes on (below).
       mv "$work/console.txt" "$tmp/console-kept"
       printf 'a file of the user'"'"'s\n' > "$tmp/users-file.expected"
       record="$(cat "$work/trialdeck.lst" "$work/trialdeck.html" 2> /dev/null | md5sum)"
-      for change in gone renamed linked "with its note a link"; do
+      for change in gone renamed "with its note a link"; do
         case $change in
           renamed) cp "$tmp/users-file.expected" "$tmp/users-file"; mv "$tmp/users-file" "$work/console.txt" ;;
-          linked) rm -f "$work/console.txt"; mv "$tmp/console-kept" "$work/console.txt"; ln "$work/console.txt" "$tmp/console-link" ;;
           "with its note a link")
-            rm -f "$tmp/console-link"
+            rm -f "$work/console.txt"
+            mv "$tmp/console-kept" "$work/console.txt"
             mv "$work/trialdeck.sh-console" "$tmp/note-kept"
             ln -s "$tmp/note-kept" "$work/trialdeck.sh-console" ;;
         esac
@@ -381,6 +402,20 @@ it is shorter" timeout -k 5 30 env STANDIN_CHILD=interrupt-in-test bash "$root/s
   interrupted_run
   : > "$work/trialdeck.sh-console"
   goes_on "under an emptied note" 1 "  UNEXPECTED FAILURE: Fails once" 1
+
+  # A snapshot of the working folder made by hard links (cp -al, as snapshot backups make) while the run
+  # is stopped: every file there has a second name, the script's own, the console, the progress file, the
+  # report and what the suite writes between its tests among them. The same command goes on, in copies of
+  # one name (the program writes through no name that another file shares), and the snapshot keeps its
+  # files as they were.
+  interrupted_run
+  rm -rf "$tmp/snapshot"
+  cp -al "$work" "$tmp/snapshot"
+  snapshot="$(cd "$tmp/snapshot" && find . -type f -print0 | sort -z | xargs -0 md5sum)"
+  goes_on "with a second name to each file of the working folder (cp -al)" 1 "  UNEXPECTED FAILURE: Fails once" 1
+  [[ "$said" == *PROBLEM* ]] && fail "after cp -al of the working folder, the run lost an output or its console"
+  [ "$(cd "$tmp/snapshot" && find . -type f -print0 | sort -z | xargs -0 md5sum)" = "$snapshot" ] ||
+    fail "the snapshot of the working folder (cp -al) was written to"
   rm -f "$work/trialdeck.lst"
 fi
 
@@ -667,6 +702,65 @@ expect "a console rotated while the run goes on" 0 "Console:     $work/console.t
 [[ "$said" == *"every failure is an expected one here"* ]] || fail "the rotated console was not judged whole"
 [ -s "$work/console.txt" ] && fail "the new file under the console's name was written"
 cmp -s "$tmp/console" "$work/console.txt.1" || fail "the rotated console does not hold the program's console"
+
+# A power cut right after the working folder is laid out: the program's first record, which it syncs,
+# is on the disk, and of every other file only what was synced before it (here each file not synced is
+# left empty, as the system leaves a file it had not written back). The stand-in program keeps that image
+# of the layout as its fresh start has synced its record; the layout put back from it, the same command
+# goes on, and its tests read their data (in the working folder and beside it) as a clean run does.
+real_sync="$(command -v sync)"
+printf '#!/usr/bin/env bash\nfor f in "$@"; do [ "$f" = -- ] || realpath -- "$f"; done >> "%s/synced"\nexec "%s" "$@"\n' \
+  "$tmp" "$real_sync" > "$tmp/tools/sync"
+chmod +x "$tmp/tools/sync"
+mkdir -p "$root/run/data"
+echo 12.5 > "$root/run/work/table.txt"
+echo 3 > "$root/run/data/levels.txt"
+cat > "$tmp/powered" <<'POWERED'
+#!/usr/bin/env bash
+[ "$1" = --console-check ] && exit 0
+layout="$(cd ../.. && pwd -P)"
+if [ ! -f trialdeck.lst ]; then
+  echo record > trialdeck.lst
+  sync -- trialdeck.lst .
+  rm -rf "$POWER_CUT_IMAGE"
+  cp -a "$layout" "$POWER_CUT_IMAGE"
+  (cd "$layout" && find . -type f) | while IFS= read -r file; do
+    grep -qxF "$layout/${file#./}" "$POWER_CUT_SYNCED" || : > "$POWER_CUT_IMAGE/${file#./}"
+  done
+fi
+t="##teamcity"
+failed=0
+for test in "table|table.txt|12.5" "levels|../data/levels.txt|3"; do
+  IFS='|' read -r name file value <<< "$test"
+  echo "$t[testStarted name='Reads its $name']"
+  if [ "$(cat "$file" 2> /dev/null)" != "$value" ]; then
+    echo "$t[testFailed name='Reads its $name' message='$file' details='Values are not the same']"
+    failed=$((failed + 1))
+  fi
+  echo "$t[testFinished name='Reads its $name']"
+done
+printf 'Number of tests run:%29s\nNumber of tests ignored:%25s\nNumber of tests failed:%26s\n' 2 0 $failed
+printf 'Number of failed assertions:%21s\nNumber of runs needed to complete the tests:%5s\n' $failed 1
+rm -f trialdeck.lst
+[ $failed -eq 0 ]
+POWERED
+chmod +x "$tmp/powered"
+rm -f "$work/trialdeck.lst" "$tmp/synced"
+expect "a clean run over data in and beside the working folder" 0 "  every test that ran passed." \
+  env STANDIN_PROGRAM="$tmp/powered" POWER_CUT_IMAGE="$tmp/image" POWER_CUT_SYNCED="$tmp/synced" \
+    bash "$root/scripts/trialdeck.sh" qm
+layout="$root/build/default/sets/manual"
+if [ ! -f "$tmp/image/run/work/trialdeck.lst" ]; then
+  fail "no image of the layout as the first record was synced"
+else
+  rm -rf "$layout"
+  cp -a "$tmp/image" "$layout"
+  expect "the layout after a power cut as the first record was synced" 0 "Going on with the interrupted run in $work" \
+    env STANDIN_PROGRAM="$tmp/powered" POWER_CUT_IMAGE="$tmp/image-again" \
+      POWER_CUT_SYNCED="$tmp/synced" bash "$root/scripts/trialdeck.sh" qm
+  [[ "$said" == *"  every test that ran passed."*"Result: OK"* ]] || fail "after the power cut, not the clean run's results"
+fi
+rm -rf "$root/run/data" "$root/run/work/table.txt" "$tmp/tools/sync"
 
 # A disk without room for the script's own files (here the size limit of the process's files, 0, its
 # signal ignored): a fresh start that cannot write its own files (the arguments of the run, the note

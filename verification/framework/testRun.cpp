@@ -1910,6 +1910,28 @@ void note_report_appended(std::string_view text, long long length) {
   writeInRecord(fields.data(), fields.size(), static_cast<off_t>(r.afterAt + afterLengthAt));
 }
 
+namespace {
+// The most of a file left under a staging name that is read to judge it as torn by a power cut: far
+// more than a record or a report's head holds (a longer file is judged by its first part).
+constexpr std::size_t maxTornLength = 1 << 20;
+constexpr std::size_t sectorLength = 512;
+
+// Whether `bytes` are what a power cut can leave of text that its writer had not yet synced: its
+// sectors (512 bytes from the file's start, the last one up to its end) each as written, free of zeros,
+// or read back as zeros alone (never written back), at least one of them so. (Text holds no zeros; a
+// file of another's that holds any, a binary one, holds them elsewhere than in whole sectors too.)
+bool tornByAPowerCut(const std::string& bytes) {
+  bool torn = false;
+  for (std::size_t from = 0; from < bytes.size(); from += sectorLength) {
+    const auto sector = std::string_view(bytes).substr(from, sectorLength);
+    const std::size_t zeros = static_cast<std::size_t>(std::count(sector.begin(), sector.end(), '\0'));
+    if (zeros == sector.size()) torn = true;
+    else if (zeros > 0) return false;
+  }
+  return torn;
+}
+} // namespace
+
 platform::Leftover judge_staging_leftover(const std::string& fileName, int descriptor) {
   // Under the name of a removal: a copy of what the program removes there (another inode than the name
   // gives: a backup restored, a move), told by what it holds, or another's.
@@ -1930,14 +1952,21 @@ platform::Leftover judge_staging_leftover(const std::string& fileName, int descr
   // A writer makes its file empty (an exclusive creation), then writes it: one killed before its
   // write leaves an empty file, one killed inside it the start of what it writes, which is whole up to
   // where the system cut the write (a page's bound). Such a start is told by what it holds.
+  // A power cut before the writer's sync leaves what the disk had of the file: nothing, or its length
+  // with sectors of it, or all of them, read back as zeros. The program writes text in each of these
+  // (a record, a report's head, a run-control line, the stop marker).
+  const std::string report = platform::portablePath(runner().state.report_file);
   bool own = true;
   if (start(0).empty()) {
+    own = true;
+  } else if ((target == progressFile || target == report || target == runControlFile || target == stopMarkerFile) &&
+             tornByAPowerCut(start(maxTornLength))) {
     own = true;
   } else if (target == progressFile) {
     Progress p;
     std::string problem;
     own = readProgressFile(descriptor, p, problem) == ProgressRead::Read || isRecordStart(descriptor);
-  } else if (target == platform::portablePath(runner().state.report_file)) {
+  } else if (target == report) {
     own = could_be_report_start(start(4096));
   } else if (target == runControlFile) {
     // What the program writes there: one line it reads as a mode (ALL, LIST or a test's number).

@@ -276,7 +276,9 @@ void note_report_appended(std::string_view text, long long length);
 // name that holds something else may be a file of another's that the exchange took out of its place,
 // and is kept (platform::setStagingLeftoverJudge; set when the run holds its working folder). What a
 // writer killed inside its write leaves is the program's too: an empty file, the start of a record
-// (its values and description whole) or of the report's head. Under the name of a removal of the
+// (its values and description whole) or of the report's head; and so is what a power cut before the
+// writer's sync leaves of its text: sectors of it read back as zeros (512 bytes of zeros alone, each
+// other sector free of zeros), all of them or some. Under the name of a removal of the
 // progress file, the report or a mark, whose inode is not the one the name gives (a backup restored, a
 // move to another file system), what the program removes there is its own: a record, a report, the
 // stop marker, an empty mark; anything else, and any other file under a removal's name, is kept.

@@ -2421,7 +2421,9 @@ TEST(CrashRecovery, AConsoleCopiedAndEmptiedAfterAKillGetsTheRecordsLinesNoSecon
 // What a writer killed inside its write left under a staging name is the program's own, and goes: an
 // empty file (killed between its creation and its write), the start of a record whose values and
 // description are whole (the write cut at a page's bound), a whole record, the start of the report's
-// head. What holds anything else (a file of another's that an exchange took out of its place) is kept.
+// head; and what a power cut before its sync left of its text (zeros alone, or sectors of zeros among
+// sectors of text). What holds anything else (a file of another's that an exchange took out of its
+// place, a binary one among them) is kept.
 // Under the name of a removal (one whose inode is not the file's: a copy restored), what the program
 // removes there is its own (a record, a report, the stop marker, an empty mark), and nothing else, nor
 // anything under the removal's name of a file the runner does not remove so.
@@ -2435,6 +2437,18 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
   const std::string twoLines = record.substr(0, second + 1);
   std::string badValue = twoLines;
   badValue[0] = 'x';
+  // `text` as a power cut can leave it on the disk: its first sector (512 bytes) written back, the
+  // others read back as zeros.
+  const auto firstSector = [](const std::string& text) {
+    std::string bytes = text.substr(0, 512);
+    bytes.resize(text.size(), '\0');
+    return bytes;
+  };
+  const std::string filler(1000, 'v');
+  // A file of the user's that holds zeros, as binary files do: not in whole sectors alone.
+  const std::string binary = "the user's data\n" + std::string(3, '\0') + filler;
+  const std::string head = readFile(folder / "trialdeck.html").substr(0, 1000);
+  ASSERT_GT(head.size(), 512u);
   const struct {
     std::string target;  // the file's name, and the mark after it (a staging file's where none is given)
     std::string text;
@@ -2447,11 +2461,20 @@ TEST(CrashRecovery, AStagedFileAKillCutShortIsTheProgramsOwn) {
       {"trialdeck.lst", record.substr(0, twoLines.size() - 4), false},  // its description cut
       {"trialdeck.lst", badValue, false},
       {"trialdeck.lst", "the user's notes\n", false},
+      {"trialdeck.lst", std::string(record.size(), '\0'), true},
+      {"trialdeck.lst", firstSector(record + filler), true},
+      {"trialdeck.lst", std::string(512, '\0') + record, true},
+      {"trialdeck.lst", binary, false},
+      {"trialdeck.lst", std::string(512, '\0') + binary, false},
       {"trialdeck.html", "", true},
       {"trialdeck.html", "<html>\n<he", true},
       {"trialdeck.html", "<html><body>the user's page</body></html>\n", false},
+      {"trialdeck.html", std::string(head.size(), '\0'), true},
+      {"trialdeck.html", firstSector(head), true},
+      {"trialdeck.html", std::string(512, '\0') + binary, false},
       {"trialdeck.run", "", true},
       {"trialdeck.run", "ALL\n", true},
+      {"trialdeck.run", std::string(4, '\0'), true},
       {"trialdeck.run", "the user's notes\n", false},
       {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", record, true},
       {"trialdeck.lst.trialdeck-removing-1f-Ab12Cd", "the user's notes\n", false},
@@ -2565,6 +2588,37 @@ std::set<std::string> tornVersions(const std::string& synced, const std::string&
   return versions;
 }
 
+// The bytes of a file that the program wrote at once and had not synced (a record or a report's head
+// staged beside its target), as a power cut can leave them: nothing, the start of them up to a sector's
+// bound, or all of their length with each sector as written or read back as zeros (every mix where they
+// span at most three sectors, else one sector of zeros at a time).
+std::set<std::string> tornStagedVersions(const std::string& written) {
+  constexpr std::size_t sector = 512;
+  std::set<std::string> versions{""};
+  for (std::size_t length = sector; length < written.size(); length += sector) versions.insert(written.substr(0, length));
+  const std::size_t sectors = (written.size() + sector - 1) / sector;
+  const auto zeroed = [&](const std::vector<bool>& zeros) {
+    std::string bytes = written;
+    for (std::size_t k = 0; k < sectors; ++k)
+      if (zeros[k]) std::fill(bytes.begin() + k * sector, bytes.begin() + std::min(bytes.size(), (k + 1) * sector), '\0');
+    versions.insert(bytes);
+  };
+  if (sectors <= 3) {
+    for (std::size_t mix = 1; mix < (1u << sectors); ++mix) {
+      std::vector<bool> zeros(sectors);
+      for (std::size_t k = 0; k < sectors; ++k) zeros[k] = (mix >> k) & 1;
+      zeroed(zeros);
+    }
+  } else {
+    for (std::size_t k = 0; k < sectors; ++k) {
+      std::vector<bool> zeros(sectors);
+      zeros[k] = true;
+      zeroed(zeros);
+    }
+  }
+  return versions;
+}
+
 // A working folder as a file name and its bytes, for each regular file.
 using FolderBytes = std::map<std::string, std::string>;
 
@@ -2606,22 +2660,31 @@ std::vector<PowerCut> powerCutsIn(const fs::path& images) {
 // The working folders a power cut at `cut` can leave, under the names as written and under the names
 // as last synced (the changes of names since lost): the files as written (under the names as written:
 // a kill), the runner's outputs (the report, the progress file, the console) all as last synced, and
-// each of them in each of its torn versions, the other files as written.
+// each of them in each of its torn versions, and each file staged beside one and never synced (a record
+// or a report's head) in each of its (tornStagedVersions), the other files as written.
 std::vector<FolderBytes> foldersAfter(const PowerCut& cut) {
   std::vector<FolderBytes> folders;
-  const char* const outputs[] = {"trialdeck.html", "trialdeck.lst", "console"};
   for (const auto& [written, synced] : {std::pair{&cut.now, &cut.synced}, std::pair{&cut.namesNow, &cut.names}}) {
+    const std::vector<std::string> outputs = {"trialdeck.html", "trialdeck.lst", "console"};
     folders.push_back(*written);
     FolderBytes allSynced = *written;
-    for (const char* output : outputs)
+    for (const std::string& output : outputs)
       if (written->count(output) && synced->count(output)) allSynced[output] = synced->at(output);
     folders.push_back(allSynced);
-    for (const char* output : outputs) {
+    for (const std::string& output : outputs) {
       if (!written->count(output)) continue;
       const std::string before = synced->count(output) ? synced->at(output) : std::string();
       for (const std::string& version : tornVersions(before, written->at(output))) {
         FolderBytes folder = *written;
         folder[output] = version;
+        folders.push_back(std::move(folder));
+      }
+    }
+    for (const auto& [name, bytes] : *written) {
+      if (!contains(name, ".trialdeck-staging-") || synced->count(name)) continue;
+      for (const std::string& version : tornStagedVersions(bytes)) {
+        FolderBytes folder = *written;
+        folder[name] = version;
         folders.push_back(std::move(folder));
       }
     }
@@ -2651,11 +2714,16 @@ void expectGoesOnSoundly(const fs::path& folder, const std::string& way, const P
   std::vector<ChildRun> runs;
   std::string said;
   do {
-    const auto [run, errors] = runBounded(folder, {way, "/s"}, folder / "console");
+    // In a prepared layout, whose start removes what its writers left (a file of another's kept aside).
+    const auto [run, errors] = runBounded(folder, {way, "prepare", "/s"}, folder / "console");
     runs.push_back(run);
     said += errors;
   } while (fs::exists(folder / "trialdeck.lst") && runs.size() < 4);
   for (const ChildRun& run : runs) EXPECT_NE(howItEnded(run), "exit 8") << said;
+  // What a power cut tore of a file staged beside the program's own is the program's, and goes unsaid.
+  EXPECT_FALSE(contains(said, "kept aside")) << said;
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(contains(entry.path().filename().string(), ".trialdeck-aside-")) << entry.path() << "\n" << readFile(entry.path());
   EXPECT_FALSE(fs::exists(folder / "trialdeck.lst")) << said;
   EXPECT_EQ(howItEnded(runs.back()), "exit 1") << said;
   const std::string stream = readFile(folder / "console");
@@ -2732,6 +2800,7 @@ TEST(CrashRecovery, APowerCutAtAnySyncLeavesAFolderTheNextStartGoesOnFromSoundly
         SCOPED_TRACE(w.way + ", a power cut in test " + std::to_string(cut.test) + ", folder " + std::to_string(checked));
         TestFolder folder("powerCut", unitTesting::memoryFolder());
         for (const auto& [name, content] : bytes) writeFile(folder / name, content);
+        writeFile(folder / ".trialdeck-made", "");
         expectGoesOnSoundly(folder.path(), w.way, cut, w.failing, w.crashes);
         ++checked;
         if (::testing::Test::HasFailure()) return;

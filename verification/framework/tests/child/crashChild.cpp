@@ -6,6 +6,7 @@
 //     none                 every test returns
 //     passing              every test returns, and "Fails once" passes
 //     signal               test 3 aborts the process
+//     bad-address          test 3 gets SIGSEGV, as a bad address gives it
 //     fatal                test 3 raises a fatal error that no test expects (the program stops
 //                          with -1)
 //     stop                 test 3 announces its stop and ends the program itself
@@ -220,6 +221,7 @@ void dies() {
   if (way.starts_with("kill-recovery-at-") && firstTime("died-in-test")) std::abort();
   if (way == "interrupt-in-test") waitForASignalOnce();
   if (way == "signal") std::abort();
+  if (way == "bad-address") std::raise(SIGSEGV);
   if (way == "fail-then-crash") {
     framework::assert_true(false, "fails before it dies");
     std::abort();
