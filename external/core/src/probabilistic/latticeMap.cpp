@@ -39,10 +39,13 @@ constexpr std::uint32_t allCells = 1u << 24;
 // The table in use. `entries` is null while the map searches; `looked` is set once a file was
 // looked for (on first use, in the program folder, or by useLatticeTable). A file that changed
 // while the map read it sets `entries` to null for good (until the next file is taken); the memory
-// stays, as other threads may still read what they read before.
+// stays, as other threads may still read what they read before. `changes` counts what a thread's
+// view of the table (ThreadView) may have to be made anew for: a file taken or given up, and a
+// sampling run started (latticeMapRunStarts).
 struct TableState {
   std::atomic<const double*> entries{nullptr};
-  std::atomic<bool> looked{false};
+  std::atomic<unsigned> changes{1};
+  bool looked = false;            // with `lock`
   std::atomic<bool> told{false};  // the warning of the file in use said
   std::mutex lock;                // held while a file is taken or released
   platform::MappedFile file;      // the table in use
@@ -92,7 +95,9 @@ const char* refusal(const platform::MappedFile& file) {
 // there but not this build's table is said once.
 bool takeTable(const std::string& path) {
   tableState.entries.store(nullptr, std::memory_order_release);
+  tableState.changes.fetch_add(1, std::memory_order_acq_rel);
   platform::unmapFile(tableState.file);
+  tableState.looked = true;
   tableState.told.store(false);
   tableState.path = path;
   platform::MappedFile file;
@@ -106,38 +111,38 @@ bool takeTable(const std::string& path) {
   tableState.file = file;
   tableState.entries.store(reinterpret_cast<const double*>(file.data + tableLayout::headerBytes),
                            std::memory_order_release);
+  tableState.changes.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 
-// Counts the sampling runs started (latticeMapRunStarts).
-std::atomic<unsigned> runsStarted{1};
+// A thread's view of the table: its entries (null where the map searches on the thread), as of
+// tableState.changes at `asOf`. A thread that blocks SIGBUS searches: a read of a mapped file cut
+// meanwhile raises a bus error, which such a thread cannot take (the process would end). So a thread
+// asks at its first map, and again at its first after a sampling run started.
+struct ThreadView {
+  unsigned asOf = 0;
+  const double* entries = nullptr;
+};
+thread_local ThreadView threadView;
 
-// Whether the calling thread may read the table: a read of a mapped file cut meanwhile raises a bus
-// error, which a thread that blocks SIGBUS cannot take (the process would end). Asked at a thread's
-// first map, and again at its first after a sampling run started.
-inline bool threadMayRead() {
-  thread_local unsigned askedAt = 0;  // runsStarted when the thread last asked
-  thread_local bool takes = false;
-  const unsigned runs = runsStarted.load(std::memory_order_relaxed);
-  if (askedAt != runs) {
-    takes = platform::threadTakesBusErrors();
-    askedAt = runs;
+// The view of the calling thread made anew, as of `changes`; on first use the file of the program
+// folder is looked for.
+[[gnu::noinline]] const double* viewAnew(unsigned changes) {
+  {
+    std::lock_guard<std::mutex> guard(tableState.lock);
+    if (!tableState.looked) takeTable(platform::programFolder() + latticeTableFileName);
   }
-  return takes;
+  changes = tableState.changes.load(std::memory_order_acquire);
+  const double* const entries = tableState.entries.load(std::memory_order_acquire);
+  threadView.entries = entries != nullptr && platform::threadTakesBusErrors() ? entries : nullptr;
+  threadView.asOf = changes;
+  return threadView.entries;
 }
 
-// The table's entries, or null where the map searches (on this thread); on first use the file of
-// the program folder is looked for.
-const double* table() {
-  if (!tableState.looked.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> guard(tableState.lock);
-    if (!tableState.looked.load(std::memory_order_relaxed)) {
-      takeTable(platform::programFolder() + latticeTableFileName);
-      tableState.looked.store(true, std::memory_order_release);
-    }
-  }
-  const double* const entries = tableState.entries.load(std::memory_order_acquire);
-  return entries != nullptr && threadMayRead() ? entries : nullptr;
+// The table's entries, or null where the map searches (on this thread).
+inline const double* table() {
+  const unsigned changes = tableState.changes.load(std::memory_order_acquire);
+  return threadView.asOf == changes ? threadView.entries : viewAnew(changes);
 }
 
 // Whether the file of the table `entries` still holds this build's table, as far as what this thread
@@ -162,6 +167,7 @@ inline bool stillThisTable(const double* entries, bool zero) {
 [[gnu::noinline]] void giveUp(const double* entries) {
   const double* inUse = entries;
   if (!tableState.entries.compare_exchange_strong(inUse, nullptr, std::memory_order_acq_rel)) return;
+  tableState.changes.fetch_add(1, std::memory_order_acq_rel);
   tell(tableState.path, "written over or cut while this process read it");
 }
 
@@ -267,11 +273,8 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
     mapEach(entries, values, count, errorCode, message);
     return;
   }
-  bool zero = false;
   const auto read = [&](std::size_t i) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(entries[at[i]]);
-    zero |= bits == 0 && at[i] != middle;
-    values[i] = std::bit_cast<double>(bits ^ signs[i]);
+    values[i] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(entries[at[i]]) ^ signs[i]);
   };
   // Four reads a round: fewer instructions of the loop's own between them.
   std::size_t i = 0;
@@ -282,6 +285,12 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
     read(i + 3);
   }
   for (; i < count; ++i) read(i);
+  // A zero read (+0 or -0), in a pass of its own over the values read: in the reads' loop it took
+  // room from the reads under way. Entry 2^23 alone is +0 in the table.
+  bool zeros = false;
+  for (std::size_t j = 0; j < count; ++j) zeros |= (std::bit_cast<std::uint64_t>(values[j]) << 1) == 0;
+  bool zero = false;
+  for (std::size_t j = 0; zeros && j < count; ++j) zero = zero || ((std::bit_cast<std::uint64_t>(values[j]) << 1) == 0 && at[j] != middle);
   if (!stillThisTable(entries, zero)) {
     giveUp(entries);
     // The lattice numbers again from their entries and halves, searched.
@@ -328,13 +337,11 @@ void askForEntries(std::span<const double> uniforms) {
   for (const double r : uniforms) prefetchEntry(entries, latticeIndex(r));
 }
 
-void latticeMapRunStarts() { runsStarted.fetch_add(1, std::memory_order_relaxed); }
+void latticeMapRunStarts() { tableState.changes.fetch_add(1, std::memory_order_acq_rel); }
 
 bool useLatticeTable(const std::string& path) {
   std::lock_guard<std::mutex> guard(tableState.lock);
-  const bool used = takeTable(path);
-  tableState.looked.store(true, std::memory_order_release);
-  return used;
+  return takeTable(path);
 }
 
 bool latticeTableInUse() {

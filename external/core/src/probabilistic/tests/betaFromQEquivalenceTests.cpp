@@ -35,6 +35,7 @@
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "platform/mappedFile.h"
@@ -840,9 +841,10 @@ bool programThere(const std::string& program) {
 // nothing, then written; truncate; dd and rsync --inplace: written in place in the file's order;
 // install: a new file under the name) while a process uses it: each writer is done at once (no lease
 // holds it), and no signal ends the process, on a thread that takes bus errors and on one that blocks
-// every signal (as a host program may block them on its threads). A child process takes a copy of
-// the table and maps a number of 100 pages of it; then its parent changes the file, and the child maps
-// those numbers again and then a number of every page. Every value is betaFromQ's. Mapped, where what
+// every signal (as a host program may block them on its threads, here after the table served the
+// thread and before its next sampling run). A child process takes a copy of the table and maps a
+// number of 100 pages of it; then its parent changes the file, and the child maps those numbers again
+// and then a number of every page. Every value is betaFromQ's. Mapped, where what
 // the child then reads is what it read before (the same table written over it, the file it mapped
 // replaced) the child goes on with the table, without a word; where it is not (another build's
 // table, a cut, zeros written in place) a thread that takes bus errors finds it and gives the table
@@ -907,15 +909,18 @@ TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
         const std::string report = reportOfAChild(
             log,
             [&] {
+              const testing::TablesHeld held(hold);
+              const bool taken = useLatticeTable(copy.string()) && testing::latticeTableHold() == hold;
+              const bool right = mapsRight(100);
               if (blocksSignals) {
+                // The host blocks them after the table served this thread, before its next run.
                 sigset_t all;
                 sigfillset(&all);
                 pthread_sigmask(SIG_BLOCK, &all, nullptr);
-                latticeMapRunStarts();  // as a run after the host blocked them
+                RandomGeneratorState generator;
+                seedRandomGenerator(1234, generator);  // as every sampling run starts
               }
-              const testing::TablesHeld held(hold);
-              const bool taken = useLatticeTable(copy.string()) && testing::latticeTableHold() == hold;
-              return std::to_string(taken && mapsRight(100));
+              return std::to_string(taken && right);
             },
             change.make,
             [&] {
