@@ -42,7 +42,8 @@
 #                CPU time of that run, and their ratios: copied/after, after/before, copied/before,
 #                before-copied/before, and AFTER and its copy over each ALSO; the first and third
 #                quartile of each program's times; per method the median of each ratio and the
-#                worst case by name; the memory of a process after its run (its own, and all it has
+#                worst case by name, of the medians and within the rounds (the median of the
+#                ratios of the two processes run next to each other); the memory of a process after its run (its own, and all it has
 #                resident, by the least and the most of the cases); and whether every run of a case
 #                gave the same bits. Choose with METHODS="CMC DS IS" and STATES="1 2 ..." (all
 #                unless given);
@@ -439,6 +440,15 @@ case "$what" in
             split(ratio[j], ab, "/"); x = ms[ab[2]] > 0 ? ms[ab[1]] / ms[ab[2]] : 0
             line = line sprintf(" %14.3f", x)
             ratios[m, j, nm[m]] = x; worst(m SUBSEP j, x, s " " name[s]); worst("all" SUBSEP j, x, m " " s " " name[s])
+            # Within the rounds: the median of the ratios of the two programs run next to each other,
+            # which a load that comes and goes between rounds moves less than it moves each median.
+            for (r = 1; r <= rounds; r++) {
+              b = cpu[ab[2], order[i], r]
+              inRound[r] = b > 0 ? cpu[ab[1], order[i], r] / b : 0
+            }
+            x = median(inRound, rounds)
+            paired[m, j, nm[m]] = x; worst(m SUBSEP j SUBSEP "paired", x, s " " name[s])
+            worst("all" SUBSEP j SUBSEP "paired", x, m " " s " " name[s])
           }
           print line
         }
@@ -452,14 +462,18 @@ case "$what" in
           for (p = 1; p <= np; p++) line = line sprintf(" %7.2f..%7.2f", overRounds(program[p], order[i], 1), overRounds(program[p], order[i], 3))
           print line
         }
-        printf "\n== per method and ratio: the median of the cases, and the worst\n"
+        printf "\n== per method and ratio: the median of the cases, and the worst; of the medians, and within the rounds\n"
         for (m in nm) {
           for (j = 1; j <= nr; j++) {
-            for (i = 1; i <= nm[m]; i++) v[i] = ratios[m, j, i]
-            printf "%-5s %-16s %6.3f (worst %6.3f, %s)\n", m, ratio[j], median(v, nm[m]), top[m SUBSEP j], topCase[m SUBSEP j]
+            for (i = 1; i <= nm[m]; i++) { v[i] = ratios[m, j, i]; pv[i] = paired[m, j, i] }
+            printf "%-5s %-16s %6.3f (worst %6.3f, %s)   within rounds %6.3f (worst %6.3f, %s)\n", m, ratio[j], median(v, nm[m]),
+                   top[m SUBSEP j], topCase[m SUBSEP j], median(pv, nm[m]), top[m SUBSEP j SUBSEP "paired"], topCase[m SUBSEP j SUBSEP "paired"]
           }
         }
-        for (j = 1; j <= nr; j++) printf "worst of all, %-16s %6.3f (%s)\n", ratio[j], top["all" SUBSEP j], topCase["all" SUBSEP j]
+        for (j = 1; j <= nr; j++) {
+          printf "worst of all, %-16s %6.3f (%s)   within rounds %6.3f (%s)\n", ratio[j], top["all" SUBSEP j], topCase["all" SUBSEP j],
+                 top["all" SUBSEP j SUBSEP "paired"], topCase["all" SUBSEP j SUBSEP "paired"]
+        }
         printf "\n== memory of a process after its run, MiB: its own, and all it has resident; the least and the most of the cases (medians over the rounds)\n"
         for (p = 1; p <= np; p++) {
           for (what = 1; what <= 2; what++) {

@@ -278,12 +278,11 @@ bool Team::makeWorker(int index) {
     return false;
   }
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  // A worker takes none of the signals sent to the process (a lease broken, a console's SIGIO, an
-  // interrupt), which go to the program's own threads: the system would otherwise run their handlers
-  // on whichever thread it picks, a worker among them, in the middle of an item; and under the
-  // thread checker, which runs a handler only once its thread calls a function it watches, a worker
-  // asleep between loops held a broken lease's handler, and the writer waiting for it, until the
-  // next loop. It inherits the mask from here. The signals of a fault stay open: blocked, a fault in
+  // A worker takes none of the signals sent to the process (a console's SIGIO, an interrupt), which
+  // go to the program's own threads: the system would otherwise run their handlers on whichever
+  // thread it picks, a worker among them, in the middle of an item; and under the thread checker,
+  // which runs a handler only once its thread calls a function it watches, a worker asleep between
+  // loops would hold the handler until the next loop. It inherits the mask from here. The signals of a fault stay open: blocked, a fault in
   // an item would end the process instead of reaching its handler.
   sigset_t blocked;
   sigset_t before;

@@ -12,6 +12,7 @@
 #include "platform/textFormat.h"
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/distributionFunctions.h"
+#include "probabilistic/latticeMap.h"
 
 namespace probabilistic {
 
@@ -39,6 +40,7 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
 }
 
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state) {
+  latticeMapRunStarts();  // every sampling run seeds its generator at its start
   if (seedOption != 0) {
     feedback::progressReportTxt(feedback::verboseDebugging, "Random generator seeded via fixed parameters");
     initRandomGenerator(seedOption, seedOption, state);

@@ -30,7 +30,8 @@ void evaluateZFunctionReporting(const ProbabilisticData& data, ZFunction zFuncti
                                 std::string& message, int loggingSwitch = loggingOrdinary);
 
 // seedOption 0: seeds (millisecond of the current second, second of the current minute) from the
-// clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2.
+// clock; any other value: seeds (seedOption, seedOption). Reported as progress at level 2. Every
+// sampling run calls it at its start, which the lattice map is told of (latticeMapRunStarts).
 void seedRandomGenerator(int seedOption, RandomGeneratorState& state);
 
 // Corrects invalid sampling settings in place, each reported as an error (not fatal); a sample

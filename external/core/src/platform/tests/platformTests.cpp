@@ -24,13 +24,14 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -93,101 +94,127 @@ TEST(FixedText, CaseOfLettersAToZOnly) {
   EXPECT_EQ(lowerCase("Az 1-É_Q"), "az 1-É_q");
 }
 
-// A file taken reads as the file holds it from a 2 MiB boundary on, with its identity and
-// modification time and the extended attribute asked for (none where it has none), mapped under a
-// lease (the test folder's file system keeps leases) or in memory of the process's own, whose parts
-// are read when asked for; a file that cannot be taken leaves nothing taken, and one file is held at a
-// time.
+// A file taken reads as the file holds it from a 2 MiB boundary on: mapped where its file system is
+// local (the test folder's), or read whole into memory of the process's own where that is asked for,
+// which nothing done to the file afterwards reaches; a file that cannot be taken leaves nothing
+// taken, and one file is mapped at a time (a copy of its own may be taken beside it).
 TEST(MappedFile, ReadsTheFileAndRefusesWhatCannotBeMapped) {
   unitTesting::TestFolder folder("mappedFile");
   const std::string path = folder / "table.bin";
-  {
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i % 251));
-  }
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  const bool attributes = ::setxattr(path.c_str(), "user.mappedFileTest", "said\0so", 7, 0) == 0;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i % 251));
+  unitTesting::writeFile(path, bytes);
+  const auto heldAsWritten = [&](const MappedFile& file) {
+    return file.size == bytes.size() && reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20) == 0 &&
+           std::string(reinterpret_cast<const char*>(file.data), file.size) == bytes;
+  };
   MappedFile file;
-  ASSERT_TRUE(mapFileReadOnly(path, file, "user.mappedFileTest"));
-  ASSERT_EQ(file.size, 5000u);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_EQ(file.data[0], 0);
-  EXPECT_EQ(file.data[4999], 4999 % 251);
-  EXPECT_EQ(file.device, static_cast<std::uint64_t>(status.st_dev));
-  EXPECT_EQ(file.inode, static_cast<std::uint64_t>(status.st_ino));
-  EXPECT_EQ(file.modifiedSeconds, static_cast<std::int64_t>(status.st_mtim.tv_sec));
-  EXPECT_EQ(file.modifiedNanoseconds, static_cast<std::int64_t>(status.st_mtim.tv_nsec));
-  EXPECT_EQ(file.attribute, attributes ? std::string("said\0so", 7) : std::string());
+  ASSERT_TRUE(mapFileReadOnly(path, file));
+  EXPECT_EQ(file.hold, FileHold::mapped) << "on " << folder.path();
+  EXPECT_TRUE(heldAsWritten(file));
+  MappedFile second;
+  EXPECT_FALSE(mapFileReadOnly(path, second)) << "a second file mapped at the same time";
+  MappedFile copy;
+  ASSERT_TRUE(mapFileReadOnly(path, copy, FileHold::ownCopy));
+  EXPECT_EQ(copy.hold, FileHold::ownCopy);
+  EXPECT_TRUE(heldAsWritten(copy));
   unmapFile(file);
   EXPECT_EQ(file.data, nullptr);
   EXPECT_EQ(file.size, 0u);
-  EXPECT_TRUE(file.attribute.empty());
-  ASSERT_TRUE(mapFileReadOnly(path, file, "user.noSuchAttribute"));
-  EXPECT_TRUE(file.attribute.empty());
-  EXPECT_EQ(file.hold, FileHold::leasedMapping) << "on " << folder.path();
-  MappedFile second;
-  EXPECT_FALSE(mapFileReadOnly(path, second)) << "a second file at the same time";
-  unmapFile(file);
-
-  ASSERT_TRUE(mapFileReadOnly(path, file, nullptr, FileHold::ownMemory));
-  EXPECT_EQ(file.hold, FileHold::ownMemory);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(file.data) % (std::uintptr_t{2} << 20), 0u);
-  EXPECT_EQ(file.data[4999], 0) << "not read yet";
-  ASSERT_TRUE(readFilePart(file, 4000, 1000));
-  EXPECT_EQ(file.data[3999], 0);
-  EXPECT_EQ(file.data[4000], 4000 % 251);
-  EXPECT_EQ(file.data[4999], 4999 % 251);
-  EXPECT_FALSE(readFilePart(file, 4999, 2)) << "beyond the file";
-  std::filesystem::resize_file(path, 3000);
-  EXPECT_FALSE(readFilePart(file, 2000, 2000)) << "beyond the end of a file cut meanwhile";
-  EXPECT_EQ(file.data[4000], 4000 % 251) << "a part read stays as read";
-  unmapFile(file);
+  EXPECT_EQ(file.hold, FileHold::none);
+  unitTesting::writeFile(path, std::string(bytes.size(), 'x'));
+  EXPECT_TRUE(heldAsWritten(copy)) << "a copy of its own is the file as it was read";
+  unmapFile(copy);
 
   { std::ofstream empty(folder / "empty.bin"); }
   for (const std::string& unusable : {(folder / "missing.bin").string(), (folder / "empty.bin").string(),
                                       folder.path().string()}) {
-    SCOPED_TRACE(unusable);
-    MappedFile none;
-    EXPECT_FALSE(mapFileReadOnly(unusable, none));
-    EXPECT_EQ(none.data, nullptr);
-    EXPECT_EQ(none.size, 0u);
+    for (const FileHold wanted : {FileHold::mapped, FileHold::ownCopy}) {
+      SCOPED_TRACE(unusable);
+      MappedFile none;
+      EXPECT_FALSE(mapFileReadOnly(unusable, none, wanted));
+      EXPECT_EQ(none.data, nullptr);
+      EXPECT_EQ(none.size, 0u);
+    }
   }
 }
 
-// What another process does to a file held in memory reaches no byte read, and ends no process:
-//   - mapped under a lease, a writer (another process, which the kernel holds in its open until the
-//     lease is let go) finds the lease broken, and the bytes at `data` are from then on a copy of the
-//     file as it was, of the process's own (mappedFileCopied); the file holds what the writer wrote;
-//   - mapped without a lease, a file cut short makes a read beyond its new end find zeros instead of
-//     a bus error, and mappedFileLost is set before it.
-TEST(MappedFile, AWriterOrACutReachesNoByteRead) {
-  unitTesting::TestFolder folder("mappedFileChanged");
+// A mapped file cut short by another process ends no process: the tail of the page the cut falls in
+// reads as zeros (the system's), a read of a page beyond the new end is taken by the guard, which
+// gives the whole mapping zeros (the head of the file included, so that a reader that looks at it
+// after its reads finds the change), and the read finds a zero. What lies within the new end and was
+// read before the guard stepped in was the file's.
+TEST(MappedFile, ACutReadsAsZerosAndEndsNoProcess) {
+  unitTesting::TestFolder folder("mappedFileCut");
   const std::string path = folder / "table.bin";
   std::string bytes;
   for (int i = 0; i < 3 * 4096; ++i) bytes.push_back(static_cast<char>(1 + i % 251));
   unitTesting::writeFile(path, bytes);
   MappedFile file;
   ASSERT_TRUE(mapFileReadOnly(path, file));
-  ASSERT_EQ(file.hold, FileHold::leasedMapping);
-  EXPECT_EQ(mappedFileEvents().load(), 0u);
-  unitTesting::writeFile(folder / "other.bin", std::string(bytes.size(), 'x'));
-  ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.bin", path}));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data), file.size), bytes);
-  EXPECT_EQ(mappedFileEvents().load(), mappedFileCopied);
-  EXPECT_EQ(unitTesting::readFile(path), std::string(bytes.size(), 'x'));
+  ASSERT_EQ(file.hold, FileHold::mapped);
+  const volatile unsigned char* const data = file.data;
+  EXPECT_EQ(data[4096 + 300], static_cast<unsigned char>(bytes[4096 + 300]));
+  ASSERT_TRUE(unitTesting::runProgram({"truncate", "-s", "4196", path}));
+  EXPECT_EQ(data[4096 + 50], static_cast<unsigned char>(bytes[4096 + 50])) << "within the new end";
+  EXPECT_EQ(data[4096 + 300], 0) << "the tail of the page cut";
+  EXPECT_EQ(data[2 * 4096 + 7], 0) << "beyond the new end";
+  EXPECT_EQ(data[0], 0) << "the whole mapping given zeros";
   unmapFile(file);
-  EXPECT_EQ(mappedFileEvents().load(), 0u);
+  MappedFile again;
+  ASSERT_TRUE(mapFileReadOnly(path, again)) << "the guard lets the next file be mapped";
+  EXPECT_EQ(again.size, 4196u);
+  EXPECT_EQ(again.data[4096 + 50], static_cast<unsigned char>(bytes[4096 + 50]));
+  unmapFile(again);
+}
 
-  unitTesting::writeFile(path, bytes);
-  ASSERT_TRUE(mapFileReadOnly(path, file, nullptr, FileHold::unleasedMapping));
-  ASSERT_EQ(file.hold, FileHold::unleasedMapping);
-  EXPECT_EQ(file.data[2 * 4096], static_cast<unsigned char>(bytes[2 * 4096]));
-  std::filesystem::resize_file(path, 4096);
-  const volatile unsigned char* const beyond = file.data + 2 * 4096 + 7;
-  EXPECT_EQ(*beyond, 0);
-  EXPECT_EQ(mappedFileEvents().load(), mappedFileLost);
-  unmapFile(file);
+// A process takes no signal before its first mapping, and then SIGBUS alone: every other signal's
+// handling is as the process had it, in a process of its own. A thread that blocks SIGBUS is told so:
+// a bus error could not reach the guard there.
+TEST(MappedFile, SIGBUSAloneIsTakenAndOnlyOnceAFileIsMapped) {
+  unitTesting::TestFolder folder("mappedFileSignals");
+  const std::string path = folder / "table.bin";
+  unitTesting::writeFile(path, std::string(4096, 't'));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto handlers = [] {
+          std::vector<std::uintptr_t> all;
+          for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+            struct sigaction action = {};
+            ::sigaction(signal, nullptr, &action);
+            all.push_back(reinterpret_cast<std::uintptr_t>(action.sa_handler));
+          }
+          return all;
+        };
+        const std::vector<std::uintptr_t> before = handlers();
+        MappedFile file;
+        if (!mapFileReadOnly(path, file)) ::_exit(2);
+        const std::vector<std::uintptr_t> after = handlers();
+        int changed = 0;
+        for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+          if (before[signal - 1] != after[signal - 1]) changed += signal == SIGBUS ? 1 : 100;
+        }
+        std::filesystem::remove_all(folder.path());  // the folder of this process, made by its own start
+        ::_exit(changed == 1 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(threadTakesBusErrors());
+  bool blockedThreadTakes = true;
+  bool unblockedThreadTakes = false;
+  std::thread([&] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    blockedThreadTakes = threadTakesBusErrors();
+    sigset_t busError;
+    sigemptyset(&busError);
+    sigaddset(&busError, SIGBUS);
+    pthread_sigmask(SIG_UNBLOCK, &busError, nullptr);
+    unblockedThreadTakes = threadTakesBusErrors();
+  }).join();
+  EXPECT_FALSE(blockedThreadTakes);
+  EXPECT_TRUE(unblockedThreadTakes);
 }
 
 // A bus error that is not a read of the file held goes to the handler that was there before the

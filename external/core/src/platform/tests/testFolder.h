@@ -84,11 +84,9 @@ inline std::string inodeInHex(const std::filesystem::path& file) {
   return digits;
 }
 
-// Waits until `descriptor` (a pipe's end) has something to read, or its writer is gone. For a process
-// that holds a file under a lease while it waits: the thread sanitizer delivers a signal to a thread
-// only in a call it knows to block (poll, nanosleep), not in a read or a waitpid, which would hold a
-// writer of the file for the kernel's whole break time. No time counts: the wait ends when the pipe
-// says so.
+// Waits until `descriptor` (a pipe's end) has something to read, or its writer is gone, in poll: the
+// thread sanitizer delivers a signal to a thread only in a call it knows to block (poll, nanosleep),
+// not in a read or a waitpid. No time counts: the wait ends when the pipe says so.
 inline bool awaitReadable(int descriptor) {
   pollfd ready = {descriptor, POLLIN, 0};
   for (;;) {
@@ -98,12 +96,10 @@ inline bool awaitReadable(int descriptor) {
   }
 }
 
-// Runs the program `arguments` names (looked up in PATH: cp, dd) and waits for it: true when it ended
-// with status 0. For a change of a file this process holds under a lease (a write, a cut), whose writer
-// the kernel holds until the lease is let go: the writer is another process, as in use, started without
-// fork's handlers (a child made by fork takes a lease of its own on a file its parent holds, and would
-// wait for itself), and this process waits for it as awaitReadable does, on a pipe whose end the
-// program holds until it ends, so that its handler runs.
+// Runs the program `arguments` names (looked up in PATH: cp, dd, truncate) and waits for it: true when
+// it ended with status 0. For a change of a file this process holds (a write, a cut) made as in use,
+// by another process, started without fork's handlers; this process waits for it as awaitReadable
+// does, on a pipe whose end the program holds until it ends.
 inline bool runProgram(const std::vector<std::string>& arguments) {
   int ended[2];
   if (::pipe2(ended, O_CLOEXEC) != 0) return false;

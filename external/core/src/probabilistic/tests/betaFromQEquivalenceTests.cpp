@@ -28,12 +28,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "probabilistic/betaConversions.h"
 #include "probabilistic/latticeMap.h"
 #include "probabilistic/probabilisticData.h"
+#include "probabilistic/samplingSupport.h"
 #include "feedback/feedback.h"
 #include "platform/indexedArray.h"
 #include "platform/mappedFile.h"
@@ -368,9 +370,7 @@ TEST(LatticeMapEquivalence, SameBitsAsTheStepwiseSearchOnEveryDrawableNumber) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(differences, 0) << "of " << checked << " calls; first at k = " << firstDifference;
   EXPECT_EQ(checked, 2 * (2 * references - 1 - (middle % stride == 0 ? 1 : 0)));
-  // Every block of the table was needed (the stride is below a block's 512 entries), and none was
-  // refused (the tool vouches for the file, or each block was judged).
-  EXPECT_TRUE(latticeTableInUse()) << "a block of the table file of the program folder failed its judgement";
+  EXPECT_TRUE(latticeTableInUse()) << "the table file of the program folder was given up";
   std::printf("lattice map checked on %ld numbers, %d threads, %.1f s\n", checked / 2, threads, seconds);
 }
 
@@ -478,39 +478,46 @@ std::uintmax_t entryOffset(std::uint32_t c) {
   return static_cast<std::uintmax_t>(latticeTableLayout::headerBytes) + 8u * c;
 }
 
-// Entry c's bits in the file at `path` with the lowest flipped: one unit in the last place (the
-// lowest byte is the first in the machine's order, which the header's real 1.5 holds the file to).
-void flipLowestBit(const std::filesystem::path& path, std::uint32_t c) {
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekg(static_cast<std::streamoff>(entryOffset(c)));
-  const int byte = file.get();
-  file.seekp(static_cast<std::streamoff>(entryOffset(c)));
-  file.put(static_cast<char>(byte ^ 1));
+// The bytes of the table file at `path`.
+std::vector<char> tableBytes(const std::filesystem::path& path) {
+  std::vector<char> bytes(std::filesystem::file_size(path));
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
-// The numbers k/2^24 of an entry of every `every`-th block but `late`, each block's at offset `offset`
-// in it (the entry c, or its mirror 2^24 - c in odd blocks); then, where `late` is a block, its first
-// entry's and `wrong`'s.
-std::vector<double> blockNumbers(std::uint32_t offset, std::uint32_t late = latticeTableLayout::blockCount,
-                                 std::uint32_t wrong = 0, std::uint32_t every = 1) {
+void writeBytes(const std::filesystem::path& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The table file of the program folder as another build whose values differ from this build's by one
+// unit in the last place of every entry would write it: those entries, and their digest at the head
+// and the end.
+std::vector<char> anotherBuildsTable(const std::filesystem::path& table) {
   namespace layout = latticeTableLayout;
-  const double cells = 16777216.0;
+  std::vector<char> bytes = tableBytes(table);
+  for (std::uint32_t c = 0; c <= layout::middle; ++c) bytes[entryOffset(c)] ^= 1;
+  const std::uint64_t digest = layout::tableDigest(reinterpret_cast<const double*>(bytes.data() + layout::headerBytes));
+  std::memcpy(bytes.data() + layout::digestAt, &digest, sizeof digest);
+  std::memcpy(bytes.data() + bytes.size() - sizeof digest, &digest, sizeof digest);
+  return bytes;
+}
+
+// A number k/2^24 of every page of the table's entries (512 entries), each page's at offset `offset`
+// in it (the entry c, or its mirror 2^24 - c in odd pages).
+std::vector<double> pageNumbers(std::uint32_t offset) {
+  namespace layout = latticeTableLayout;
+  constexpr std::uint32_t pageEntries = 512;
   std::vector<double> r;
-  for (std::uint32_t b = 0; b < layout::blockCount; b += every) {
-    if (b == late) continue;
-    const std::uint32_t c =
-        std::min<std::uint32_t>(b * layout::blockEntries + offset % layout::blockEntries, layout::middle);
-    r.push_back(static_cast<double>(b % 2 == 1 && c > 0 ? (1u << 24) - c : c) / cells);
-  }
-  if (late < layout::blockCount) {
-    r.push_back(static_cast<double>(late * layout::blockEntries) / cells);
-    r.push_back(static_cast<double>(wrong) / cells);
+  for (std::uint32_t p = 0; p * pageEntries <= layout::middle; ++p) {
+    const std::uint32_t c = std::min<std::uint32_t>(p * pageEntries + offset % pageEntries, layout::middle);
+    r.push_back(static_cast<double>(p % 2 == 1 && c > 0 ? (1u << 24) - c : c) / 16777216.0);
   }
   return r;
 }
 
 // Whether u holds betaFromQ's value of every number r (0 standing for 2^-25).
 bool mappedAsBetaFromQ(const std::vector<double>& r, const std::vector<double>& u) {
+  if (r.size() != u.size()) return false;
   for (std::size_t i = 0; i < r.size(); ++i) {
     double expected = 0.0;
     int errorCode = 0;
@@ -521,14 +528,22 @@ bool mappedAsBetaFromQ(const std::vector<double>& r, const std::vector<double>& 
   return true;
 }
 
-// Whether the map, in stretches, gives betaFromQ's value for a number of every block.
-bool everyBlockMapsAsBetaFromQ() {
-  const std::vector<double> r = blockNumbers(211);
+// Whether the map, in stretches, gives betaFromQ's value for a number of every page.
+bool everyPageMapsAsBetaFromQ() {
+  const std::vector<double> r = pageNumbers(211);
   std::vector<double> u = r;
   int errorCode = 0;
   std::string message;
   uFromUniforms(u, errorCode, message);
   return errorCode == 0 && mappedAsBetaFromQ(r, u);
+}
+
+// The warnings of the lattice table in the log at `path`.
+long tableWarnings(const std::filesystem::path& path) {
+  long warnings = 0;
+  std::istringstream lines(unitTesting::readFile(path));
+  for (std::string line; std::getline(lines, line);) warnings += line.starts_with("Warning: Lattice table ") ? 1 : 0;
+  return warnings;
 }
 
 // The tests of table files: each takes files of its own, and the table of the program folder is
@@ -539,356 +554,149 @@ protected:
   const std::filesystem::path table = std::filesystem::path(TRIALDECK_BIN_DIR) / latticeTableFileName;
 };
 
-// The two ways a process holds a table file: mapped under a lease, and in memory of its own where no
-// lease can be had.
-constexpr platform::FileHold bothHolds[] = {platform::FileHold::leasedMapping, platform::FileHold::ownMemory};
-
 std::string holdName(platform::FileHold hold) {
-  switch (hold) {
-    case platform::FileHold::leasedMapping: return "mapped under a lease";
-    case platform::FileHold::ownMemory: return "in memory of its own";
-    case platform::FileHold::unleasedMapping: return "mapped without a lease";
-    case platform::FileHold::none: break;
-  }
-  return "not held";
+  return hold == platform::FileHold::mapped ? "mapped" : hold == platform::FileHold::ownCopy ? "a copy of its own" : "none";
 }
 
-// A table file is mapped under a lease where the process can have one, and held in memory of its own
-// where it cannot: a file open for writing (here by this process) has no lease to give, and neither
-// has one when memory of its own is asked for. Either way the values are betaFromQ's; once the writer
-// has closed the file, the lease is had again.
-TEST_F(LatticeTable, IsMappedUnderALeaseOrHeldInMemoryOfItsOwn) {
+// The program's own table is mapped (the program folder lies on a local disk), read to its end without
+// a change: nothing is written into the file or the folder (no extended attribute, no other file, the
+// file's change time as it was), and the process holds no lease on it: another process cuts it at once.
+TEST_F(LatticeTable, IsMappedAndNothingIsWrittenIntoTheProgramFolder) {
   namespace fs = std::filesystem;
-  unitTesting::TestFolder folder("latticeTableHeld");
+  struct stat before {};
+  ASSERT_EQ(::stat(table.c_str(), &before), 0);
+  std::vector<fs::path> namesBefore;
+  for (const auto& entry : fs::directory_iterator(table.parent_path())) namesBefore.push_back(entry.path());
+  ASSERT_TRUE(useLatticeTable(table.string()));
+  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::mapped) << "on " << table.parent_path();
+  EXPECT_TRUE(everyPageMapsAsBetaFromQ());
+  EXPECT_TRUE(latticeTableInUse());
+  struct stat after {};
+  ASSERT_EQ(::stat(table.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(::listxattr(table.c_str(), nullptr, 0), 0) << "the file carries an extended attribute";
+  std::vector<fs::path> namesAfter;
+  for (const auto& entry : fs::directory_iterator(table.parent_path())) namesAfter.push_back(entry.path());
+  std::sort(namesBefore.begin(), namesBefore.end());
+  std::sort(namesAfter.begin(), namesAfter.end());
+  EXPECT_EQ(namesAfter, namesBefore);
+
+  unitTesting::TestFolder folder("latticeTableUnleased");
   const fs::path copy = folder / "copy.table";
   fs::copy_file(table, copy);
   ASSERT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping) << "on " << folder.path();
-  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-  ASSERT_TRUE(useLatticeTable(table.string()));
-  const int writer = ::open(copy.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::ownMemory) << "open for writing";
-  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-  ::close(writer);
-  {
-    const testing::TablesHeld own(platform::FileHold::ownMemory);
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::ownMemory) << "asked for";
-    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-  }
-  ASSERT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping) << "the writer gone";
-  EXPECT_TRUE(latticeTableInUse());
+  EXPECT_TRUE(everyPageMapsAsBetaFromQ());
+  EXPECT_TRUE(unitTesting::runProgram({"truncate", "-s", "0", copy.string()})) << "a lease holds a cut";
 }
 
-void onlyBlocksThatAreThisBuildsAreRead(const std::filesystem::path& table) {
+// Only this build's table is taken: a file that is missing, of another layout, cut short or longer,
+// another build's table, and one written in place by a writer that stopped half-way (another
+// build's digest at its head, this build's at its end, or the other way round) are refused when they
+// are taken, each said in one warning (none for a missing file), and the map searches. Read into
+// memory of its own, a file with one entry one unit off is refused too. A file whose entries are zero
+// but for a few (as a file cut and extended again holds zeros) is found as the map reads a zero, and
+// given up. Every value is betaFromQ's, mapped and in a copy of its own.
+TEST_F(LatticeTable, OnlyThisBuildsTableIsTaken) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTable");
   const fs::path copy = folder / "copy.table";
-  fs::copy_file(table, copy);
-  const auto patchByte = [&](std::uintmax_t offset, int delta) {
+  const fs::path log = folder / "table.log";
+  const fs::path other = folder / "other.table";
+  writeBytes(other, anotherBuildsTable(table));
+  // Writes `bytes` at `offset` of the copy.
+  const auto patch = [&](std::uintmax_t offset, const std::string& bytes) {
     std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    const int byte = file.get();
     file.seekp(static_cast<std::streamoff>(offset));
-    file.put(static_cast<char>(byte + delta));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
-  const auto swapWithNext = [&](std::uint32_t c) {
-    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    char both[16];
-    file.seekg(static_cast<std::streamoff>(entryOffset(c)));
-    file.read(both, 16);
-    std::swap_ranges(both, both + 8, both + 8);
-    file.seekp(static_cast<std::streamoff>(entryOffset(c)));
-    file.write(both, 16);
+  // The bytes at `offset` of the file at `path`, their first byte with `flip` turned.
+  const auto bytesOf = [](const fs::path& path, std::uintmax_t offset, std::size_t count, char flip = 0) {
+    std::string bytes(count, '\0');
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes[0] ^= flip;
+    return bytes;
   };
-
-  EXPECT_TRUE(useLatticeTable(copy.string()));
-  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-  EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount);
-  EXPECT_TRUE(latticeTableInUse());
-
-  struct Refused {
-    std::string what;
-    std::function<void()> make;
-    std::function<void()> undo;
-    std::vector<std::uint32_t> wrongEntries;  // none: refused when taken
-  };
-  std::vector<Refused> refused = {
-      {"missing", [&] { fs::rename(copy, folder / "away"); }, [&] { fs::rename(folder / "away", copy); }, {}},
-      {"another layout", [&] { patchByte(0, 1); }, [&] { patchByte(0, -1); }, {}},
-      {"cut short", [&] { fs::resize_file(copy, fs::file_size(copy) - 8); },
-       [&] { fs::copy_file(table, copy, fs::copy_options::overwrite_existing); }, {}},
-  };
-  // Generated places: the ends, every 2^16-th's neighbours and places an odd stride apart.
-  std::vector<std::uint32_t> places = {0, 1, 2, 3, layout::middle - 1, layout::middle, 1u << 16, (1u << 16) + 1};
-  for (std::uint32_t c = 977; c < layout::middle; c += 1000003) places.push_back(c);
-  for (const std::uint32_t c : places) {
-    refused.push_back({"entry " + std::to_string(c) + " one unit off", [&, c] { flipLowestBit(copy, c); },
-                       [&, c] { flipLowestBit(copy, c); }, {c}});
-  }
-  for (const std::uint32_t c : {4u, 5000001u, layout::middle - 2}) {
-    refused.push_back({"entries " + std::to_string(c) + " and " + std::to_string(c + 1) + " swapped",
-                       [&, c] { swapWithNext(c); }, [&, c] { swapWithNext(c); }, {c, c + 1}});
-  }
-  for (const Refused& r : refused) {
-    SCOPED_TRACE(r.what);
-    ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is changed
-    r.make();
-    EXPECT_EQ(useLatticeTable(copy.string()), !r.wrongEntries.empty()) << "taken";
-    mapsAsBetaFromQ(r.wrongEntries);
-    EXPECT_FALSE(latticeTableInUse());
-    ASSERT_TRUE(useLatticeTable(table.string()));
-    r.undo();
-  }
-  EXPECT_TRUE(useLatticeTable(copy.string())) << "the copy is whole again";
-  mapsAsBetaFromQ({});
-  EXPECT_TRUE(latticeTableInUse());
-
-  // Zero everywhere except at 1, 2 and every 2^16-th.
-  const fs::path sampledOnly = folder / "sampledOnly.table";
-  {
-    ASSERT_EQ(fs::file_size(table), layout::fileBytes);
-    std::vector<char> bytes(layout::fileBytes);
-    std::ifstream(table, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    for (std::uint32_t c = 0; c <= layout::middle; ++c) {
-      if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
-      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(entryOffset(c)), 8, '\0');
-    }
-    std::ofstream(sampledOnly, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  EXPECT_TRUE(useLatticeTable(sampledOnly.string()));
-  mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
-  EXPECT_FALSE(latticeTableInUse());
-
-  EXPECT_TRUE(useLatticeTable(table.string()));
-  mapsAsBetaFromQ({});
-  EXPECT_TRUE(latticeTableInUse());
-}
-
-// Only what the map would compute is read: a file that is missing, of another layout or cut short
-// is refused when it is taken, and one wrong in any entry is taken but gives no value of the block
-// that holds the wrong entry: one unit in the last place at generated places over the whole table
-// (the first and the last entry, 1, 2, every 2^16-th, and places between them), two neighbouring
-// entries swapped, and a table whose entries are zero except at 1, 2 and every 2^16-th (with which
-// directional sampling gave 10.2967 where 2.5757, when a sample of the entries was all that was
-// checked). The map then searches: the values at the wrong places, and elsewhere, are betaFromQ's,
-// and the table is no longer read. An intact copy, which carries no word of the tool, has every
-// block judged to be this build's, and the table of the program folder is read to the end. The same
-// whether the file is mapped under a lease or held in memory of the process's own.
-TEST_F(LatticeTable, OnlyBlocksThatAreThisBuildsAreRead) {
-  for (const platform::FileHold hold : bothHolds) {
-    SCOPED_TRACE(holdName(hold));
-    const testing::TablesHeld held(hold);
-    onlyBlocksThatAreThisBuildsAreRead(table);
-  }
-}
-
-// A block is judged when the map first needs it, however late, or when the map judges the rest of
-// the table in one pass: a table one unit off at one entry of block B (in the middle of the table, and
-// the last entry, which is a block alone) is read for numbers of every 16th other block (fewer than
-// the blocks judged one at a time), drawn in stretches by uFromUniforms and one at a time, and then,
-// when a number of block B comes, gives betaFromQ's value for it (the wrong entry's own number and its
-// block's first) and is read no more. Numbers of every other block make the map judge the rest in one
-// pass, which ends the table's use there, B never needed. The same with four threads mapping numbers of
-// every block at once, block B last of each: whatever blocks they judge first and whoever judges B or
-// the rest, every value is betaFromQ's. The same whether the file is mapped under a lease or held in
-// memory of the process's own.
-TEST_F(LatticeTable, AWrongBlockIsRefusedWhenItIsFirstNeeded) {
-  namespace fs = std::filesystem;
-  namespace layout = latticeTableLayout;
-  static_assert(layout::blockCount / 16 < latticeBlocksJudgedAlone);
-  unitTesting::TestFolder folder("latticeTableLate");
-  for (const platform::FileHold hold : bothHolds) {
-    const testing::TablesHeld held(hold);
-    for (const std::uint32_t wrong : {3000123u, layout::middle}) {
-      SCOPED_TRACE(holdName(hold) + ", entry " + std::to_string(wrong) + " one unit off");
-      const std::uint32_t late = wrong / layout::blockEntries;
-      const fs::path copy = folder / "copy.table";
-      ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is written
-      fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
-      flipLowestBit(copy, wrong);
-      const std::vector<double> r = blockNumbers(77, late, wrong, 16);
-
-      ASSERT_TRUE(useLatticeTable(copy.string()));
-      ASSERT_EQ(testing::latticeTableHold(), hold);
-      std::vector<double> u(r.begin(), r.end() - 2);
-      int errorCode = 99;
-      std::string message;
-      uFromUniforms(u, errorCode, message);
-      EXPECT_EQ(errorCode, 0);
-      for (std::size_t i = 0; i < 40; ++i) uFromUniform(r[i], u[i], errorCode, message);
-      EXPECT_TRUE(latticeTableInUse()) << "read for every 16th other block";
-      EXPECT_FALSE(testing::latticeTableJudgedWhole());
-      u.resize(r.size());
-      for (std::size_t i = r.size() - 2; i < r.size(); ++i) uFromUniform(r[i], u[i], errorCode, message);
-      EXPECT_TRUE(mappedAsBetaFromQ(r, u));
-      EXPECT_FALSE(latticeTableInUse()) << "read after its wrong block";
-
-      // Every other block: the rest of the table is judged in one pass, and refused.
-      ASSERT_TRUE(useLatticeTable(copy.string()));
-      const std::vector<double> all = blockNumbers(77, late, wrong);
-      std::vector<double> mapped(all.begin(), all.end() - 2);
-      uFromUniforms(mapped, errorCode, message);
-      EXPECT_TRUE(mappedAsBetaFromQ(std::vector<double>(all.begin(), all.end() - 2), mapped));
-      EXPECT_FALSE(latticeTableInUse()) << "judged whole, with its wrong block";
-
-      // In stretches, from four threads at once, each from another entry of every block.
-      ASSERT_TRUE(useLatticeTable(copy.string()));
-      std::vector<std::vector<double>> each(4);
-      std::vector<std::thread> threads;
-      for (std::uint32_t t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-          each[t] = blockNumbers(100 * t + 5, late, wrong);
-          int threadErrorCode = 0;
-          std::string threadMessage;
-          uFromUniforms(each[t], threadErrorCode, threadMessage);
-        });
-      }
-      for (std::thread& thread : threads) thread.join();
-      for (std::uint32_t t = 0; t < 4; ++t) {
-        EXPECT_TRUE(mappedAsBetaFromQ(blockNumbers(100 * t + 5, late, wrong), each[t])) << t;
-      }
-      EXPECT_FALSE(latticeTableInUse());
-    }
-  }
-  ASSERT_TRUE(useLatticeTable(table.string()));
-}
-
-// The tool's word for a file spares its digests only while it names this build's table and the file
-// as it is: the table of the program folder as the tool left it, and a copy given a record of its
-// own, are read without a digest; a copy without a record, with the record of another file (and
-// that file's modification time), with a record of another build's table, or written in place
-// after its record (one unit in the last
-// place of an entry: the file's modification time, set an hour back before the record, moves on)
-// has its blocks judged, the changed one refused. Every value is betaFromQ's. A copy without a record
-// that a process judged whole while it held it under its lease carries the word from then on, the
-// process's: the next process reads it without a digest. Held in memory of the process's own, a file is
-// judged whatever its record says, and given none. Where the file system keeps no extended attribute,
-// there is no word to test.
-TEST_F(LatticeTable, TheToolsWordSparesTheDigestsOfAnUnchangedFileOnly) {
-  namespace fs = std::filesystem;
-  namespace layout = latticeTableLayout;
-  unitTesting::TestFolder folder("latticeTableWord");
-  const fs::path copy = folder / "copy.table";
-  // The record the tool would write for the file at `path` as it is, with the table digest `digest`.
-  const auto recordFor = [](const fs::path& path, std::uint64_t digest) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return layout::writtenRecord(digest, static_cast<std::uint64_t>(status.st_dev),
-                                 static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-                                 static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                                 static_cast<std::int64_t>(status.st_mtim.tv_nsec));
-  };
-  const auto give = [](const fs::path& path, const std::string& record) {
-    return ::setxattr(path.c_str(), layout::writtenAttribute, record.data(), record.size(), 0) == 0;
-  };
-  // This build's table digest, of the intact file.
-  std::vector<double> entries(layout::entryCount);
-  std::ifstream(table, std::ios::binary)
-      .seekg(static_cast<std::streamoff>(layout::headerBytes))
-      .read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(double)));
-  std::vector<std::uint64_t> blockDigests(layout::blockCount);
-  for (std::uint64_t b = 0; b < layout::blockCount; ++b) blockDigests[b] = layout::blockDigest(entries.data(), b);
-  const std::uint64_t digest = layout::tableDigest(blockDigests.data());
-  fs::copy_file(table, copy);
-  if (!give(copy, recordFor(copy, digest))) {
-    GTEST_SKIP() << "the file system of " << folder.path() << " keeps no extended attribute: " << std::strerror(errno);
-  }
-  char programFoldersRecord[256];
-  const ssize_t recordBytes = ::getxattr(table.c_str(), layout::writtenAttribute, programFoldersRecord,
-                                         sizeof programFoldersRecord);
-  ASSERT_GT(recordBytes, 0) << "the tool left no record on " << table;
-  EXPECT_EQ(std::string(programFoldersRecord, static_cast<std::size_t>(recordBytes)), recordFor(table, digest));
-
   struct Case {
     std::string what;
-    std::function<void()> make;  // of the copy, from an intact one without a record
-    bool vouched;
-    std::uint32_t changedEntry;  // of a file written in place; 0 none
+    std::function<void()> make;
+    bool takenMapped;
+    bool takenCopied;
+    long warnings;
   };
   const Case cases[] = {
-      {"a record of its own", [&] { ASSERT_TRUE(give(copy, recordFor(copy, digest))); }, true, 0},
-      {"no record", [] {}, false, 0},
-      {"the record of the program folder's table, its modification time taken over",
-       [&] {
-         fs::last_write_time(copy, fs::last_write_time(table));
-         ASSERT_TRUE(give(copy, std::string(programFoldersRecord, static_cast<std::size_t>(recordBytes))));
-       },
-       false, 0},
-      {"a record of another build's table", [&] { ASSERT_TRUE(give(copy, recordFor(copy, digest + 1))); }, false, 0},
-      {"written in place after its record",
-       [&] {
-         fs::last_write_time(copy, fs::last_write_time(copy) - std::chrono::hours(1));
-         ASSERT_TRUE(give(copy, recordFor(copy, digest)));
-         flipLowestBit(copy, 3000123);
-       },
-       false, 3000123},
+      {"intact", [] {}, true, true, 0},
+      {"missing", [&] { fs::remove(copy); }, false, false, 0},
+      {"another layout", [&] { patch(0, bytesOf(copy, 0, 1, 1)); }, false, false, 1},
+      {"cut short", [&] { fs::resize_file(copy, layout::fileBytes - 8); }, false, false, 1},
+      {"longer", [&] { fs::resize_file(copy, layout::fileBytes + 1); }, false, false, 1},
+      {"another build's table", [&] { fs::copy_file(other, copy, fs::copy_options::overwrite_existing); }, false, false, 1},
+      {"another build's digest at its head", [&] { patch(layout::digestAt, bytesOf(other, layout::digestAt, 8)); }, false,
+       false, 1},
+      {"another build's digest at its end", [&] { patch(layout::fileBytes - 8, bytesOf(other, layout::fileBytes - 8, 8)); },
+       false, false, 1},
+      {"entry 3000123 one unit off", [&] { patch(entryOffset(3000123), bytesOf(copy, entryOffset(3000123), 1, 1)); }, true,
+       false, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(copy);
-    fs::copy_file(table, copy);
+    ASSERT_TRUE(useLatticeTable(table.string()));  // the copy let go before it is changed
+    fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
     c.make();
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-    if (c.changedEntry != 0) mapsAsBetaFromQ({c.changedEntry});
-    EXPECT_EQ(testing::blockDigestsTaken() == 0, c.vouched) << testing::blockDigestsTaken() << " digests";
-    EXPECT_EQ(latticeTableInUse(), c.changedEntry == 0);
+    for (const platform::FileHold hold : {platform::FileHold::mapped, platform::FileHold::ownCopy}) {
+      SCOPED_TRACE(c.what + ", " + holdName(hold));
+      feedback::feedbackInitialise(feedback::outputLogFile, log.string(), feedback::verboseBasic);
+      const bool taken = hold == platform::FileHold::mapped ? c.takenMapped : c.takenCopied;
+      {
+        const testing::TablesHeld held(hold);
+        EXPECT_EQ(useLatticeTable(copy.string()), taken);
+      }
+      EXPECT_EQ(latticeTableInUse(), taken);
+      if (taken) {
+        EXPECT_EQ(testing::latticeTableHold(), hold);
+      }
+      if (c.what == "intact") {
+        EXPECT_TRUE(everyPageMapsAsBetaFromQ());
+      }
+      mapsAsBetaFromQ({});
+      feedback::feedbackClose();
+      EXPECT_EQ(tableWarnings(log), taken ? 0 : c.warnings);
+      fs::remove(log);
+    }
   }
 
-  ASSERT_TRUE(useLatticeTable(table.string()));
-  EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-  EXPECT_EQ(testing::blockDigestsTaken(), 0u) << "the table of the program folder, as the tool left it";
-  EXPECT_TRUE(latticeTableInUse());
-
-  // Held in memory of its own, a copy is judged, even with a record of its own, and given none.
-  fs::remove(copy);
-  fs::copy_file(table, copy);
-  {
-    const testing::TablesHeld own(platform::FileHold::ownMemory);
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-    EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount);
-    EXPECT_LT(::getxattr(copy.c_str(), layout::writtenAttribute, nullptr, 0), 0) << "given no record";
-    ASSERT_TRUE(give(copy, recordFor(copy, digest)));
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-    EXPECT_EQ(testing::blockDigestsTaken(), layout::blockCount) << "with a record of its own";
+  // Zero everywhere except at 1, 2 and every 2^16-th, as this build's table at its head and end.
+  std::vector<char> sampledOnly = tableBytes(table);
+  for (std::uint32_t c = 0; c <= layout::middle; ++c) {
+    if (c == 1 || c == 2 || c % (1u << 16) == 0) continue;
+    std::fill_n(sampledOnly.begin() + static_cast<std::ptrdiff_t>(entryOffset(c)), 8, '\0');
   }
-  // Mapped under a lease, a copy without a record judged whole carries the word from then on: the next
-  // take (as the next process) judges no block.
-  fs::remove(copy);
-  fs::copy_file(table, copy);
-  for (int process = 1; process <= 2; ++process) {
-    SCOPED_TRACE("mapped under a lease, process " + std::to_string(process));
-    ASSERT_TRUE(useLatticeTable(copy.string()));
-    EXPECT_TRUE(everyBlockMapsAsBetaFromQ());
-    EXPECT_EQ(testing::blockDigestsTaken(), process == 1 ? layout::blockCount : 0u);
-    EXPECT_TRUE(latticeTableInUse());
-  }
-  EXPECT_EQ(recordFor(copy, digest), [&] {
-    char record[256];
-    const ssize_t got = ::getxattr(copy.c_str(), layout::writtenAttribute, record, sizeof record);
-    return std::string(record, got > 0 ? static_cast<std::size_t>(got) : 0);
-  }()) << "the word the first process gave it";
+  writeBytes(copy, sampledOnly);
+  ASSERT_TRUE(useLatticeTable(copy.string()));
+  std::vector<double> kept = {1.0 / 16777216.0, 2.0 / 16777216.0, 65536.0 / 16777216.0, 1.0 - 65536.0 / 16777216.0};
+  std::vector<double> u = kept;
+  int errorCode = 0;
+  std::string message;
+  uFromUniforms(u, errorCode, message);
+  EXPECT_TRUE(mappedAsBetaFromQ(kept, u));
+  EXPECT_TRUE(latticeTableInUse()) << "no zero read";
+  mapsAsBetaFromQ({3, 977, 4242424, layout::middle - 1});
+  EXPECT_FALSE(latticeTableInUse()) << "a zero read";
+  EXPECT_TRUE(everyPageMapsAsBetaFromQ());
 }
 
 // A file changed after the map took it (entries 1 to 4096 and a stretch of the middle zeroed, in
-// place, the same file, by another process right after it was taken) gives betaFromQ's values there, as it does with the
-// file intact. Mapped under a lease, the writer breaks the lease and the map goes on with a copy of
-// the file as it was taken, with one warning; held in memory of its own, or mapped without a lease,
-// each block is judged as it is when it is first needed, and the table is read no more.
-TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
+// place, by another process right after it was taken, as an interrupted writer or a cut and an
+// extension leave it) gives betaFromQ's values there: mapped, the map reads a zero, gives the table
+// up and searches; in a copy of its own, the map goes on with the table as it read it.
+TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfTheChange) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTableChanged");
   const fs::path copy = folder / "copy.table";
-  for (const platform::FileHold hold :
-       {platform::FileHold::leasedMapping, platform::FileHold::ownMemory, platform::FileHold::unleasedMapping}) {
+  for (const platform::FileHold hold : {platform::FileHold::mapped, platform::FileHold::ownCopy}) {
     SCOPED_TRACE(holdName(hold));
     ASSERT_TRUE(useLatticeTable(table.string()));
     fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
@@ -906,28 +714,19 @@ TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfAChangedBlock) {
     EXPECT_EQ(testing::latticeTableHold(), hold);
     EXPECT_TRUE(latticeTableInUse());
     mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
-    EXPECT_EQ(latticeTableInUse(), hold == platform::FileHold::leasedMapping);
+    EXPECT_EQ(latticeTableInUse(), hold == platform::FileHold::ownCopy);
   }
-  ASSERT_TRUE(useLatticeTable(table.string()));
-  mapsAsBetaFromQ({1, 2, 4096, 3000000, 3002047, 3004095});
-  EXPECT_TRUE(latticeTableInUse());
 }
 
 // The sampling methods give the same bits with the table of the program folder, with a copy of it
-// (made as a copy of the folder makes it, without the file's extended attributes; mapped under a
-// lease, and held in memory of the process's own), with a copy whose lease a writer broke after it was
-// taken, with a copy cut under a mapping without a lease, and without a table (the map searches):
-// crude Monte Carlo and importance sampling on enough samples that the rest of the table is judged in
-// one pass, directional sampling on few enough directions that its blocks are judged one at a time.
+// (mapped, and read into memory of the process's own), with a copy cut while mapped (the map gives it
+// up within the run) and without a table (the map searches): crude Monte Carlo and importance
+// sampling on enough samples to read every page of the table, directional sampling on a few hundred
+// directions.
 TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWithout) {
   namespace fs = std::filesystem;
   unitTesting::TestFolder folder("latticeTableMethods");
   const fs::path copy = folder / "copy.table";
-  struct Outcome {
-    std::vector<double> bits;  // beta, the alphas, the x-values
-    bool judgedWhole = false;
-    bool inUse = false;
-  };
   const auto run = [](int methodId) {
     ProbabilisticData data;
     testing::setUpLinear(data);
@@ -940,14 +739,11 @@ TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWitho
     int formConvergenceFlag = 0;
     bool samplingConverged = false;
     calculateLimitStateFunction(data, testing::zLinear, methodId, alpha, beta, x, formConvergenceFlag, samplingConverged);
-    Outcome outcome;
-    outcome.bits.push_back(beta);
-    for (int i = 1; i <= data.nVariables; ++i) outcome.bits.push_back(alpha(i));
-    for (int i = 1; i <= data.nVariables; ++i) outcome.bits.push_back(x(i));
-    outcome.judgedWhole = testing::latticeTableJudgedWhole();
-    outcome.inUse = latticeTableInUse();
+    std::vector<double> bits{beta};  // beta, the alphas, the x-values
+    for (int i = 1; i <= data.nVariables; ++i) bits.push_back(alpha(i));
+    for (int i = 1; i <= data.nVariables; ++i) bits.push_back(x(i));
     deallocateProbabilisticData(data);
-    return outcome;
+    return bits;
   };
   struct Way {
     std::string what;
@@ -961,47 +757,34 @@ TEST_F(LatticeTable, SamplingMethodsGiveTheSameBitsWithTheTableACopyOfItAndWitho
   };
   const Way ways[] = {
       {"the program folder's table", [&] { return useLatticeTable(table.string()); }, true},
-      {"a copy, mapped under a lease", [&] { fresh(); return useLatticeTable(copy.string()); }, true},
+      {"a copy, mapped", [&] { fresh(); return useLatticeTable(copy.string()); }, true},
       {"a copy, in memory of its own",
        [&] {
          fresh();
-         const testing::TablesHeld own(platform::FileHold::ownMemory);
+         const testing::TablesHeld own(platform::FileHold::ownCopy);
          return useLatticeTable(copy.string());
        },
        true},
-      {"a copy whose lease a writer broke",
+      {"a copy cut while mapped",
        [&] {
          fresh();
          const bool taken = useLatticeTable(copy.string());
-         return unitTesting::runProgram({"dd", "if=/dev/zero", "of=" + copy.string(), "bs=1", "count=1", "conv=notrunc",
-                                         "status=none"}) &&
-                taken;
-       },
-       true},
-      {"a copy cut under a mapping without a lease",
-       [&] {
-         fresh();
-         const testing::TablesHeld unleased(platform::FileHold::unleasedMapping);
-         const bool taken = useLatticeTable(copy.string());
-         fs::resize_file(copy, 0);
-         return taken;
+         return unitTesting::runProgram({"truncate", "-s", "0", copy.string()}) && taken;
        },
        false},
       {"no table", [&] { return !useLatticeTable((folder / "none.table").string()); }, false},
   };
   for (const int methodId : {methodCrudeMonteCarlo, methodImportanceSampling, methodDirectionalSampling}) {
-    std::vector<Outcome> outcomes;
+    std::vector<std::vector<double>> outcomes;
     for (const Way& way : ways) {
       SCOPED_TRACE("method " + std::to_string(methodId) + ", " + way.what);
       ASSERT_TRUE(way.take());
       outcomes.push_back(run(methodId));
-      EXPECT_EQ(outcomes.back().inUse, way.inUse);
-      for (std::size_t i = 0; i < outcomes[0].bits.size(); ++i) {
-        EXPECT_TRUE(sameBits(outcomes.back().bits[i], outcomes[0].bits[i])) << "value " << i;
+      EXPECT_EQ(latticeTableInUse(), way.inUse);
+      for (std::size_t i = 0; i < outcomes[0].size(); ++i) {
+        EXPECT_TRUE(sameBits(outcomes.back()[i], outcomes[0][i])) << "value " << i;
       }
     }
-    EXPECT_EQ(outcomes[1].judgedWhole, methodId != methodDirectionalSampling) << "the rest judged in one pass";
-    EXPECT_EQ(outcomes[2].judgedWhole, outcomes[1].judgedWhole);
   }
 }
 
@@ -1049,181 +832,107 @@ std::string reportOfAChild(const std::filesystem::path& log, const std::function
   return report;
 }
 
-// The warnings of the lattice table in the log at `path`.
-long tableWarnings(const std::filesystem::path& path) {
-  long warnings = 0;
-  std::istringstream lines(unitTesting::readFile(path));
-  for (std::string line; std::getline(lines, line);) warnings += line.starts_with("Warning: Lattice table ") ? 1 : 0;
-  return warnings;
+// Whether `program` can be run here (rsync is not everywhere).
+bool programThere(const std::string& program) {
+  return unitTesting::runProgram({"sh", "-c", "command -v " + program + " > /dev/null"});
 }
 
-// A table file written over in place (as cp writes over a file that is there: cut to nothing, then
-// written), cut to nothing, written over and then cut, or replaced by a new file under its name (as
-// rsync and install replace a file) while a process uses it stops no process. A child process takes a
-// copy of the table and judges some of its blocks (those of 100 numbers), the most it judges one at a
-// time, or the whole table; then its parent changes the file, and the child maps the same numbers
-// again and then a number of every block. Its values are betaFromQ's in every case, and no signal ends
-// it.
-//   - Mapped under a lease, the child goes on with the table in every case: a writer or a cut breaks
-//     the lease, and the child's handler copies the file as it was before the writer goes on; it says
-//     so in one warning (none where the file is replaced, which breaks no lease).
-//   - Held in memory of its own, the child goes on with the table where what it reads afterwards is
-//     what it read before (the same table written over it, the file it opened replaced, the whole table
-//     read before), and where it is not it gives the table up, saying so in one warning.
-//   - Mapped without a lease (as a process whose lease ran out while it was stopped would be), a cut
-//     reaches the mapping: the child's read beyond the new end is caught, and the child gives the table
-//     up, saying so in one warning.
+// A table file written over, cut, written in place or replaced by the programs that do so (cp: cut to
+// nothing, then written; truncate; dd and rsync --inplace: written in place in the file's order;
+// install: a new file under the name) while a process uses it: each writer is done at once (no lease
+// holds it), and no signal ends the process, on a thread that takes bus errors and on one that blocks
+// every signal (as a host program may block them on its threads, here after the table served the
+// thread and before its next sampling run). A child process takes a copy of the table and maps a
+// number of 100 pages of it; then its parent changes the file, and the child maps those numbers again
+// and then a number of every page. Every value is betaFromQ's. Mapped, where what
+// the child then reads is what it read before (the same table written over it, the file it mapped
+// replaced) the child goes on with the table, without a word; where it is not (another build's
+// table, a cut, zeros written in place) a thread that takes bus errors finds it and gives the table
+// up, saying so in one warning, and a thread that blocks every signal reads no mapped table (the map
+// searches there, and the table is still in use). In a copy of its own, the child goes on with the
+// table as it read it, without a word.
 TEST_F(LatticeTable, AFileWrittenOverOrCutWhileInUseStopsNoProcess) {
   namespace fs = std::filesystem;
   namespace layout = latticeTableLayout;
   unitTesting::TestFolder folder("latticeTableRewritten");
   const fs::path copy = folder / "copy.table";
-  std::vector<char> same(layout::fileBytes);
-  std::ifstream(table, std::ios::binary).read(same.data(), static_cast<std::streamsize>(same.size()));
-  std::vector<char> other = same;  // a table of other values: every entry one unit off
-  for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
-  const auto writeOver = [&](const std::vector<char>& bytes) {
-    const int file = ::open(copy.c_str(), O_WRONLY | O_TRUNC);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(file);
-  };
+  writeBytes(folder / "other.table", anotherBuildsTable(table));
+  const auto run = [](const std::vector<std::string>& program) { ASSERT_TRUE(unitTesting::runProgram(program)); };
   struct Change {
     std::string what;
     std::function<void()> make;
-    bool sameBytes;  // what the file holds afterwards where the child opened it is what it read
-    bool cuts;       // for a mapping without a lease: the change is a cut alone
-    bool breaks;     // breaks a lease
+    bool sameBytes;  // what the child reads afterwards is what it read before
   };
-  const Change changes[] = {
-      {"written over with the same table", [&] { writeOver(same); }, true, false, true},
-      {"written over with a table of other values", [&] { writeOver(other); }, false, false, true},
-      {"cut to nothing", [&] { fs::resize_file(copy, 0); }, false, true, true},
-      {"cut to half its length", [&] { fs::resize_file(copy, layout::fileBytes / 2); }, false, true, true},
-      {"written over with a table of other values, then cut to nothing",
-       [&] {
-         writeOver(other);
-         fs::resize_file(copy, 0);
-       },
-       false, false, true},
-      {"replaced by a new file of other values",
-       [&] {
-         std::ofstream(folder / "new.table", std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
-         fs::rename(folder / "new.table", copy);
-       },
-       true, false, false},
+  std::vector<Change> changes = {
+      {"cp of the same table", [&] { run({"cp", table.string(), copy.string()}); }, true},
+      {"cp of another build's table", [&] { run({"cp", (folder / "other.table").string(), copy.string()}); }, false},
+      {"truncate to nothing", [&] { run({"truncate", "-s", "0", copy.string()}); }, false},
+      {"truncate within a page of the middle",
+       [&] { run({"truncate", "-s", std::to_string(layout::fileBytes / 2 + 2052), copy.string()}); }, false},
+      {"dd of another build's table in place",
+       [&] { run({"dd", "if=" + (folder / "other.table").string(), "of=" + copy.string(), "bs=1M", "conv=notrunc", "status=none"}); },
+       false},
+      {"dd of zeros in place in the middle",
+       [&] { run({"dd", "if=/dev/zero", "of=" + copy.string(), "bs=4096", "seek=4000", "count=16", "conv=notrunc", "status=none"}); },
+       false},
+      {"install of another build's table", [&] { run({"install", "-m", "644", (folder / "other.table").string(), copy.string()}); },
+       true},
   };
-  struct Before {
-    std::string what;
-    std::size_t numbers;  // of blockNumbers(211), mapped before the change
+  if (programThere("rsync")) {
+    changes.push_back({"rsync --inplace of another build's table",
+                       // --ignore-times: the two files may have the same size and time, which rsync would skip.
+                       [&] {
+                         run({"rsync", "--inplace", "--no-whole-file", "--ignore-times", (folder / "other.table").string(),
+                              copy.string()});
+                       },
+                       false});
+  }
+  const std::vector<double> r = pageNumbers(211);
+  // Whether the map gives betaFromQ's value for each of r[0, count), in stretches and every 97th
+  // one at a time.
+  const auto mapsRight = [&](std::size_t count) {
+    const std::vector<double> numbers(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<double> u = numbers;
+    int errorCode = 0;
+    std::string message;
+    uFromUniforms(u, errorCode, message);
+    for (std::size_t i = 0; i < numbers.size(); i += 97) uFromUniform(numbers[i], u[i], errorCode, message);
+    return mappedAsBetaFromQ(numbers, u);
   };
-  const Before befores[] = {{"some blocks judged", 100},
-                            {"the most blocks judged one at a time", latticeBlocksJudgedAlone - 1},
-                            {"the table judged whole", layout::blockCount}};
-  for (const platform::FileHold hold :
-       {platform::FileHold::leasedMapping, platform::FileHold::ownMemory, platform::FileHold::unleasedMapping}) {
-    // The thread sanitizer runs no handler of a signal sent to a child made by fork in a process of
-    // several threads (it ignores the child's calls): the lease's break is tested in this process
-    // there (AFileChangedAfterItWasTaken..., SamplingMethods...).
-    if (hold == platform::FileHold::leasedMapping && unitTesting::underThreadSanitizer) continue;
-    for (const Change& change : changes) {
-      if (hold == platform::FileHold::unleasedMapping && !change.cuts) continue;
-      for (const Before& before : befores) {
-        SCOPED_TRACE(holdName(hold) + ", " + change.what + ", " + before.what);
+  for (const platform::FileHold hold : {platform::FileHold::mapped, platform::FileHold::ownCopy}) {
+    for (const bool blocksSignals : {false, true}) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE(holdName(hold) + (blocksSignals ? ", every signal blocked" : "") + ", " + change.what);
         fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
         const fs::path log = folder / "child.log";
-        // "<values right> <table in use> <held as asked> <judged whole before>".
-        const std::vector<double> r = blockNumbers(211);
-        std::vector<double> u(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
-        bool taken = false;
+        // "<taken as asked> <values right> <table in use>".
         const std::string report = reportOfAChild(
             log,
             [&] {
               const testing::TablesHeld held(hold);
-              taken = useLatticeTable(copy.string());
-              const bool heldAsAsked = testing::latticeTableHold() == hold;
-              int errorCode = 0;
-              std::string message;
-              uFromUniforms(u, errorCode, message);
-              return std::to_string(heldAsAsked) + " " + std::to_string(testing::latticeTableJudgedWhole());
+              const bool taken = useLatticeTable(copy.string()) && testing::latticeTableHold() == hold;
+              const bool right = mapsRight(100);
+              if (blocksSignals) {
+                // The host blocks them after the table served this thread, before its next run.
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                RandomGeneratorState generator;
+                seedRandomGenerator(1234, generator);  // as every sampling run starts
+              }
+              return std::to_string(taken && right);
             },
             change.make,
             [&] {
-              // The numbers mapped before again, in stretches (blocks judged before alone), then the
-              // others, then every 97th one at a time.
-              const std::vector<double> judged(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(before.numbers));
-              std::vector<double> again = judged;
-              int errorCode = 0;
-              std::string message;
-              uFromUniforms(again, errorCode, message);
-              u.resize(r.size());
-              for (std::size_t i = before.numbers; i < r.size(); ++i) u[i] = r[i];
-              std::span<double> after(u.data() + before.numbers, r.size() - before.numbers);
-              uFromUniforms(after, errorCode, message);
-              for (std::size_t i = 0; i < r.size(); i += 97) uFromUniform(r[i], u[i], errorCode, message);
-              const bool right = taken && mappedAsBetaFromQ(judged, again) && mappedAsBetaFromQ(r, u);
+              const bool right = mapsRight(100) && mapsRight(r.size());
               return " " + std::to_string(right) + " " + std::to_string(latticeTableInUse());
             });
-        const bool judgedWholeBefore = before.numbers == layout::blockCount;
-        const bool kept = hold == platform::FileHold::leasedMapping ||
-                          (hold == platform::FileHold::ownMemory && (change.sameBytes || judgedWholeBefore));
-        EXPECT_EQ(report, std::string("1 ") + (judgedWholeBefore ? "1" : "0") + " 1 " + (kept ? "1" : "0"))
-            << "held as asked, judged whole before the change, values right, table in use";
-        const bool told = hold == platform::FileHold::leasedMapping ? change.breaks : !kept;
-        EXPECT_EQ(tableWarnings(log), told ? 1 : 0);
+        const bool kept = hold == platform::FileHold::ownCopy || change.sameBytes || blocksSignals;
+        EXPECT_EQ(report, std::string("1 1 ") + (kept ? "1" : "0")) << "taken as asked, values right, table in use";
+        EXPECT_EQ(tableWarnings(log), kept ? 0 : 1);
       }
     }
   }
-}
-
-// A child made by fork after its parent took the table under a lease holds a lease of its own (the
-// parent's goes with the open file they share, and the parent's handler answers its breaks): a table
-// of other values written over the file (by cp) reaches neither, and the values of the blocks
-// the parent judged before the fork, and of every other, are betaFromQ's in the child, with one
-// warning, as in the parent.
-TEST_F(LatticeTable, AChildOfAForkHoldsALeaseOfItsOwn) {
-  if (unitTesting::underThreadSanitizer) {
-    GTEST_SKIP() << "the thread sanitizer runs no handler of a signal sent to a child made by fork in a process of "
-                    "several threads";
-  }
-  namespace fs = std::filesystem;
-  namespace layout = latticeTableLayout;
-  unitTesting::TestFolder folder("latticeTableForked");
-  const fs::path copy = folder / "copy.table";
-  fs::copy_file(table, copy);
-  std::vector<char> other(layout::fileBytes);
-  std::ifstream(table, std::ios::binary).read(other.data(), static_cast<std::streamsize>(other.size()));
-  for (std::uint32_t c = 0; c <= layout::middle; ++c) other[entryOffset(c)] ^= 1;
-  std::ofstream(folder / "other.table", std::ios::binary).write(other.data(), static_cast<std::streamsize>(other.size()));
-  const std::vector<double> r = blockNumbers(211);
-  std::vector<double> u(r.begin(), r.begin() + 100);
-  int errorCode = 0;
-  std::string message;
-  ASSERT_TRUE(useLatticeTable(copy.string()));
-  ASSERT_EQ(testing::latticeTableHold(), platform::FileHold::leasedMapping);
-  uFromUniforms(u, errorCode, message);
-  const fs::path log = folder / "child.log";
-  const std::string report = reportOfAChild(
-      log, [] { return std::string(); },
-      [&] { ASSERT_TRUE(unitTesting::runProgram({"cp", folder / "other.table", copy})); },
-      [&] {
-        // The blocks judged before the fork first, then every block.
-        const std::vector<double> judged(r.begin(), r.begin() + 100);
-        std::vector<double> again = judged;
-        std::vector<double> all = r;
-        int childErrorCode = 0;
-        std::string childMessage;
-        uFromUniforms(again, childErrorCode, childMessage);
-        uFromUniforms(all, childErrorCode, childMessage);
-        return std::to_string(mappedAsBetaFromQ(judged, again)) + " " + std::to_string(mappedAsBetaFromQ(r, all)) + " " +
-               std::to_string(latticeTableInUse());
-      });
-  EXPECT_EQ(report, "1 1 1") << "values right (of the blocks judged before the fork, of every block), table in use";
-  EXPECT_EQ(tableWarnings(log), 1);
-  u = r;
-  uFromUniforms(u, errorCode, message);
-  EXPECT_TRUE(mappedAsBetaFromQ(r, u)) << "in the parent";
-  EXPECT_TRUE(latticeTableInUse());
 }
 
 } // namespace
