@@ -536,9 +536,9 @@ int recentProcessorCount() {
 }
 
 int idleProcessors() {
-  if (const int idle = idleForTests.load(std::memory_order_relaxed); idle >= 0) {
-    return std::min(idle, recentProcessors().count);
-  }
+  // A test's count stands as it is: its verdict must not depend on the processors of the machine
+  // that runs it either (the loops' thread counts are capped by the processors elsewhere).
+  if (const int idle = idleForTests.load(std::memory_order_relaxed); idle >= 0) return idle;
   thread_local Recent<int> recent;
   return recent.get([] {
     // Not the quota (a third of a millisecond to read, once a process): that caps the thread count.

@@ -112,9 +112,9 @@ public:
 };
 // How often the workers were woken for a loop so far, all together.
 unsigned workerWakes();
-// While one lives, idleProcessors() is `processors` (at most the processors of the calling thread's
-// affinity mask), whatever other work runs on the machine: for tests of what follows from the room
-// a machine has, whose verdict must not depend on the load of the machine that runs them.
+// While one lives, idleProcessors() is `processors`, whatever other work runs on the machine and
+// however many processors the calling thread may run on: for tests of what follows from the room a
+// machine has, whose verdict must not depend on the load or the size of the machine that runs them.
 class IdleProcessors {
 public:
   explicit IdleProcessors(int processors);

@@ -612,17 +612,18 @@ TEST(ThreadTeam, AGrowingTeamRunsEveryItemOnce) {
   EXPECT_TRUE(workerTook) << "no worker took an item of a grown team in 200 loops";
 }
 
-// The idle processors are what a test says while its seam lives, at most the processors the calling
-// thread may run on, and the machine's count again after it.
+// The idle processors are what a test says while its seam lives, however many processors the calling
+// thread may run on (a test of the sizer gives the same verdict on a machine of two), and the
+// machine's count again after it.
 TEST(ThreadTeam, TheIdleProcessorsAreTheTestsWhileItSaysSo) {
   const int processors = maskProcessors();
   {
     const platform::testing::IdleProcessors none(0);
     EXPECT_EQ(platform::idleProcessors(), 0);
     const platform::testing::IdleProcessors two(2);
-    EXPECT_EQ(platform::idleProcessors(), std::min(2, processors));
+    EXPECT_EQ(platform::idleProcessors(), 2);
     const platform::testing::IdleProcessors many(processors + 5);
-    EXPECT_EQ(platform::idleProcessors(), processors);
+    EXPECT_EQ(platform::idleProcessors(), processors + 5);
   }
   const unitTesting::TestFolder root("idleSeam");
   std::filesystem::create_directories(root / "proc");
