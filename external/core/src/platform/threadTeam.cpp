@@ -168,6 +168,10 @@ public:
   void run(int threads, int first, int last, detail::Item item, void* body, detail::Start start, void* startContext,
            int initial, detail::Size size, void* sizeContext);
   int largest() const { return largest_.load(std::memory_order_relaxed); }
+  int itemsLeft() const {
+    const long left = static_cast<long>(last_.load(std::memory_order_relaxed)) - next_.load(std::memory_order_relaxed) + 1;
+    return static_cast<int>(std::max(0L, left));
+  }
   void resetLargest() { largest_.store(1, std::memory_order_relaxed); }
   // In the child of a fork only the forking thread runs: the workers are left behind, also one
   // that was entering a loop (active_ raised) at the moment of the fork.
@@ -563,6 +567,7 @@ bool heldUp(double busySeconds, double tailSeconds, int items, int threads) {
   return tailSeconds > heldUpSeconds && tailSeconds > heldUpItems * perItem;
 }
 
+int loopItemsLeft() { return threadsOfLoop > 1 ? team().itemsLeft() : 0; }
 int teamThreadNumber() { return threadNumber; }
 int teamThreads() { return threadsOfLoop; }
 int largestTeam() { return team().largest(); }

@@ -75,6 +75,11 @@ int teamThreadNumber();
 // 1 outside a loop.
 int teamThreads();
 
+// The items of the loop on a team whose item or start() the calling thread runs that are not handed
+// out yet; 0 outside such a loop. For a start() that does other work while the team evaluates, until
+// every item is taken.
+int loopItemsLeft();
+
 // How long the calling thread's last loop on a team waited for its workers' items once the calling
 // thread had run out of items, in seconds; 0 after a loop that ran on its calling thread alone.
 double lastLoopTail();

@@ -155,6 +155,9 @@ public:
     endsAlone(team, k);
   }
   int count() const { return count_; }
+  // Items `items` at a time share pages of their storage (a method's columns of samples): a team
+  // loop gives as many together to a thread where its balance allows (TeamSizer::chunkFor).
+  void shareStorage(int items) { together_ = std::max(1, items); }
   // The most threads of the loop that evaluates the items prepare(last) was last called for (its
   // team may stay smaller): 1 when the calling thread evaluates them alone. For a method whose
   // storage is laid out per thread number, which it sizes in prepare.
@@ -256,6 +259,7 @@ private:
   bool rounds_ = false;        // a block of rounds (startRounds)
   bool runStarts_ = false;     // a run started, and the sizer was not told yet (TeamSizer::startRun)
   int preparedThreads_ = 1;    // the most threads of the loop prepare was last called for
+  int together_ = 1;           // items whose storage shares a page (shareStorage)
   double timedSince_ = 0.0;    // when it started (platform::wallSeconds)
 };
 
@@ -298,7 +302,7 @@ void HeldLoop::use(int k, TeamSizer& team, int maxThreads, Evaluate&& evaluate, 
         LoopStop stop;
         // The items go out a run of `chunk` at a time: a thread then takes items whose storage lies
         // together, and the calling thread reads what one thread wrote, line after line.
-        const int chunk = team.chunkFor(last - k + 1, most);
+        const int chunk = team.chunkFor(last - k + 1, most, together_);
         const auto body = [&](int c) {
           const int from = k + (c - 1) * chunk;
           const int to = std::min(last, from + chunk - 1);

@@ -48,6 +48,9 @@ struct TableState {
   bool looked = false;            // with `lock`
   std::atomic<bool> told{false};  // the warning of the file in use said
   std::mutex lock;                // held while a file is taken or released
+  // The entries below it lie on pages of the table this process has read in their order
+  // (touchTableAhead); all of them where the table is held in memory of the process's own.
+  std::atomic<std::uint32_t> touchedBelow{0};
   platform::MappedFile file;      // the table in use
   std::string path;               // of the file in use
   void (*afterTaking)(const std::string& path) = nullptr;  // run after a file was taken (tests)
@@ -109,6 +112,8 @@ bool takeTable(const std::string& path) {
   }
   if (tableState.afterTaking != nullptr) tableState.afterTaking(path);
   tableState.file = file;
+  tableState.touchedBelow.store(file.hold == platform::FileHold::ownCopy ? tableLayout::entryCount : 0,
+                                std::memory_order_release);
   tableState.entries.store(reinterpret_cast<const double*>(file.data + tableLayout::headerBytes),
                            std::memory_order_release);
   tableState.changes.fetch_add(1, std::memory_order_acq_rel);
@@ -237,9 +242,15 @@ inline void prefetchEntry(const double* entries, std::uint32_t k) {
 }
 
 // values[i] := the map of values[i] for i < count (at most a stretch), one value at a time;
-// errorCode and message those of the first value that fails, unless an earlier one failed.
-void mapEach(const double* entries, double* values, std::size_t count, int& errorCode, std::string& message) {
+// errorCode and message those of the first value that fails, unless an earlier one failed. A
+// lattice number whose entry lies at or beyond `readBelow` is searched.
+void mapEach(const double* entries, double* values, std::size_t count, int& errorCode, std::string& message,
+             std::uint32_t readBelow = allCells) {
   for (std::size_t i = 0; i < count; ++i) {
+    if (const std::uint32_t k = latticeIndex(values[i]); k != allCells && entryIndex(k) >= readBelow) {
+      values[i] = searchedValue(k);
+      continue;
+    }
     int valueErrorCode = 0;
     std::string valueMessage;
     mapOne(entries, values[i], values[i], valueErrorCode, valueMessage);
@@ -300,9 +311,11 @@ void mapStretch(const double* entries, double* values, std::size_t count, int& e
 
 // Maps `values` in place a stretch at a time, after obtain(stretch) on the values of a stretch
 // (which draws them, or leaves them), so that the numbers a stretch draws are at hand when they
-// are mapped.
+// are mapped. With `touchedOnly`, the numbers whose entries lie on pages touchTableAhead has not
+// read are searched.
 template <class Obtain>
-void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain) {
+void mapInStretches(std::span<double> values, int& errorCode, std::string& message, Obtain&& obtain,
+                    bool touchedOnly = false) {
   errorCode = 0;
   for (std::size_t first = 0; first < values.size(); first += stretch) {
     const std::size_t count = std::min(stretch, values.size() - first);
@@ -310,7 +323,13 @@ void mapInStretches(std::span<double> values, int& errorCode, std::string& messa
     obtain(std::span<double>(numbers, count));
     // Asked again each stretch: once the table is given up, the rest is searched.
     if (const double* const entries = table()) {
-      mapStretch(entries, numbers, count, errorCode, message);
+      const std::uint32_t touched =
+          touchedOnly ? tableState.touchedBelow.load(std::memory_order_acquire) : tableLayout::entryCount;
+      if (touched >= tableLayout::entryCount) {
+        mapStretch(entries, numbers, count, errorCode, message);
+      } else {
+        mapEach(entries, numbers, count, errorCode, message, touched);
+      }
     } else {
       mapEach(nullptr, numbers, count, errorCode, message);
     }
@@ -325,6 +344,36 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message) {
 
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message) {
   mapInStretches(values, errorCode, message, [](std::span<double>) {});
+}
+
+void uFromTouchedUniforms(std::span<double> values, int& errorCode, std::string& message) {
+  mapInStretches(values, errorCode, message, [](std::span<double>) {}, true);
+}
+
+bool touchTableAhead(int pages) {
+  // A page of entries: 4 KiB, the least page size of the systems the program runs on. The entries
+  // start at a page of the file (after its header of one page).
+  constexpr std::uint32_t perPage = 4096 / sizeof(double);
+  const double* const entries = table();
+  if (entries == nullptr) return false;
+  const std::uint32_t from = tableState.touchedBelow.load(std::memory_order_acquire);
+  if (from >= tableLayout::entryCount) return false;
+  const std::uint32_t to = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(tableLayout::entryCount, from + static_cast<std::uint64_t>(std::max(pages, 1)) * perPage));
+  std::uint64_t read = 0;
+  for (std::uint32_t e = from; e < to; e += perPage) {
+    read += __atomic_load_n(reinterpret_cast<const std::uint64_t*>(entries + e), __ATOMIC_RELAXED);
+  }
+  asm volatile("" : : "r"(read));  // the reads are made, though nothing uses what they read
+  // Only ever forward: a thread that touched less meanwhile does not take back what another touched.
+  std::uint32_t seen = from;
+  while (seen < to && !tableState.touchedBelow.compare_exchange_weak(seen, to, std::memory_order_acq_rel)) {
+  }
+  return to < tableLayout::entryCount;
+}
+
+bool tableTouchPending() {
+  return table() != nullptr && tableState.touchedBelow.load(std::memory_order_acquire) < tableLayout::entryCount;
 }
 
 void drawStandardNormals(RandomGeneratorState& generator, std::span<double> values, int& errorCode,

@@ -122,6 +122,24 @@ void uFromUniform(double r, double& u, int& errorCode, std::string& message);
 // of the first value that fails (never one the generator drew); 0 when none fails.
 void uFromUniforms(std::span<double> values, int& errorCode, std::string& message);
 
+// uFromUniforms for the threads of a team, which map the numbers they evaluate: a number whose
+// table entry lies on a page that touchTableAhead has not read yet is searched (the same value). A
+// process's first read of each page of a mapped table is a page fault, and on a paravirtualised
+// machine the faults of all its threads are served one after another (some 2 microseconds a page,
+// 30 ms for the table's 16 384 pages in a program folder just copied, whatever the thread count):
+// threads that read where they map wait for each other's faults, as long as a whole run of 5 000
+// costly samples on 8 threads takes, where a search (0.3 microseconds) runs on each at once.
+void uFromTouchedUniforms(std::span<double> values, int& errorCode, std::string& message);
+
+// Reads the next `pages` pages of the table (4 KiB each) that no call read before, in their order,
+// so that the process's first touches of them are made one at a time, by one thread, while the
+// others map with uFromTouchedUniforms; false once none is left (or where the calling thread reads
+// no table: none is in use, or it blocks SIGBUS). A table held in memory of the process's own is
+// read whole when it is taken.
+bool touchTableAhead(int pages);
+// Whether touchTableAhead has pages left to read on the calling thread.
+bool tableTouchPending();
+
 // Draws values.size() numbers with `generator` into `values`, in order, and maps them in place as
 // uFromUniforms does: bit for bit the numbers of drawing them one at a time and the values of
 // mapping each with uFromUniform. Faster than drawing first and mapping after, as each number's

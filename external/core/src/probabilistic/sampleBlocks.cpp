@@ -14,6 +14,9 @@ namespace probabilistic {
 
 namespace {
 
+// A page of memory: 4 KiB, the least page size of the systems the program runs on.
+constexpr std::size_t storagePageBytes = 4096;
+
 // The numbers drawn at a time where one thread evaluates: enough that the table reads of a stretch
 // overlap (latticeMap.h), few enough that a run that stops has drawn little beyond its last sample.
 constexpr int stretchNumbers = 256;
@@ -44,12 +47,18 @@ void drawUpTo(SampleRun& run, SampleBlock& block, int last, bool ask = true) {
 
 // Maps the numbers of samples first..last of `block` (drawn, not mapped) to their standard-normal
 // values v in place, and makes their points u = factor*v (samplePoint). Writes only those samples'
-// columns: any thread may map samples that no other maps.
-void mapSamples(const SampleRun& run, SampleBlock& block, int first, int last, int& errorCode, std::string& message) {
+// columns: any thread may map samples that no other maps. With `touchedOnly`, as a team's thread
+// that another touches the table for (uFromTouchedUniforms).
+void mapSamples(const SampleRun& run, SampleBlock& block, int first, int last, int& errorCode, std::string& message,
+                bool touchedOnly = false) {
   if (last < first) return;
-  uFromUniforms(std::span<double>(block.v.column(first),
-                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - first + 1)),
-                errorCode, message);
+  const std::span<double> numbers(block.v.column(first),
+                                  static_cast<std::size_t>(run.n) * static_cast<std::size_t>(last - first + 1));
+  if (touchedOnly) {
+    uFromTouchedUniforms(numbers, errorCode, message);
+  } else {
+    uFromUniforms(numbers, errorCode, message);
+  }
   if (run.factor != 1.0) {
     for (int j = first; j <= last; ++j) {
       for (int k = 1; k <= run.n; ++k) block.u(k, j) = run.factor * block.v(k, j);
@@ -74,7 +83,12 @@ void mapUpTo(SampleRun& run, SampleBlock& block, int last) {
   if (last <= block.mapped) return;
   int errorCode = 0;
   std::string message;
-  mapSamples(run, block, block.mapped + 1, last, errorCode, message);
+  // Until the sizer knows what an evaluation costs (the first samples of a process's first run), a
+  // run that may take a team maps as a team's thread does: those samples tell whether a team starts,
+  // and the first touches of the table's pages made them take milliseconds (a fresh process's second
+  // sample 6 ms, 240 numbers of its stretch on pages no thread had read) before any team could start.
+  const bool probing = run.threads > 1 && !(evaluationTeam().itemSeconds() > 0.0);
+  mapSamples(run, block, block.mapped + 1, last, errorCode, message, probing);
   keepMapError(block, block.mapped + 1, errorCode, message);
   block.mapped = last;
 }
@@ -114,6 +128,16 @@ inline void prepareSamples(SampleRun& run, int last) {
 // loop, 5000 samples of 20 numbers took a fresh process's first run 2 to 3 ms on the calling thread
 // (the draws, and the first touches of their storage) before any other thread could start.
 constexpr int teamDrawSamples = 64;
+// The table's pages the calling thread of a team reads at a time before it asks whether the team
+// has samples left: some 30 to 100 microseconds of first touches, which the loop's end may wait for.
+constexpr int touchTablePages = 16;
+// A first touch of a page of the table dearer than this is dear: about as much as searching one
+// or two numbers. Some 0.1 microseconds where a page fault maps the pages around it as well, 1 to
+// 2.6 on this paravirtualised machine (a program folder just copied), where the touches of all the
+// process's threads are served one after another.
+constexpr double dearTouchSeconds = 0.5e-6;
+// Whether a team loop of samples has started in the process (drawAhead).
+std::atomic<bool> teamLoopsBefore{false};
 
 // Draws the samples of the team loop under way that are not drawn yet, a stretch at a time.
 void drawTeamSamples(SampleRun& run) {
@@ -137,6 +161,7 @@ void prepareTeamSamples(SampleRun& run, int last) {
   SampleBlock& block = storage.blocks[run.current];
   run.teamMapsFrom = block.mapped + 1;
   run.teamDrawnTo = std::min(last, block.count);
+  run.touchesTable = tableTouchPending();
   drawUpTo(run, block, std::min(run.teamDrawnTo, block.mapped + teamDrawSamples), false);
   storage.teamDrawn.store(block.drawn, std::memory_order_release);
   block.mapped = std::max(block.mapped, last);
@@ -157,28 +182,47 @@ void mapTeamSamples(SampleRun& run, int from, int to) {
   const int first = std::max(from, run.teamMapsFrom);
   int errorCode = 0;
   std::string message;
-  mapSamples(run, block, first, to, errorCode, message);
+  mapSamples(run, block, first, to, errorCode, message, run.touchesTable);
   if (errorCode != 0) {
     const std::lock_guard<std::mutex> guard(storage.mapErrors);
     keepMapError(block, first, errorCode, message);
   }
 }
 
+// Reads the table's pages ahead (latticeMap.h) while the team loop under way has samples left,
+// touchTablePages at a time. The process's first team loop of samples stops at the first pages whose
+// touches are dear and leaves the rest to its threads' searches: a calculation run alone in a process
+// (a fresh process's first costly run) is then spared the table's first touches, some 30 ms of one
+// thread on this machine in a run that 8 threads end in 20, and slowing the others' first touches of
+// their own storage meanwhile; a process that runs more pays them once, in its next team loop.
+void touchTableWhileTeamTakes() {
+  const bool first = !teamLoopsBefore.exchange(true, std::memory_order_relaxed);
+  while (platform::loopItemsLeft() > 0) {
+    const double since = platform::wallSeconds();
+    if (!touchTableAhead(touchTablePages)) return;
+    if (first && platform::wallSeconds() - since > touchTablePages * dearTouchSeconds) return;
+  }
+}
+
 // Draws the samples up to `last` of the block in use, and beyond its count those of the next block,
 // while a team evaluates the block's samples before them: the threads of the loops that evaluate
-// them map them.
+// them map them. Then, where the process has not read the whole table yet, reads its pages in
+// order while the team has samples left to take (touchTableWhileTeamTakes), so that its first
+// touches of them are made one after another by one thread, while the others search.
 void drawAhead(SampleRun& run, int last) {
   drawTeamSamples(run);
   SampleStorage& storage = *run.storage;
   SampleBlock& block = storage.blocks[run.current];
   drawUpTo(run, block, last, false);
-  if (last <= block.count || (!run.nextStarted && run.undrawn == 0)) return;
-  SampleBlock& next = storage.blocks[1 - run.current];
-  if (!run.nextStarted) {
-    startBlockOfSamples(run, next);
-    run.nextStarted = true;
+  if (last > block.count && (run.nextStarted || run.undrawn > 0)) {
+    SampleBlock& next = storage.blocks[1 - run.current];
+    if (!run.nextStarted) {
+      startBlockOfSamples(run, next);
+      run.nextStarted = true;
+    }
+    drawUpTo(run, next, last - block.count, false);
   }
-  drawUpTo(run, next, last - block.count, false);
+  if (run.touchesTable) touchTableWhileTeamTakes();
 }
 
 } // namespace
@@ -213,6 +257,8 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
     return false;
   }
   for (int i = 1; i <= run.nVariables; ++i) run.xStart(i) = x(i);
+  // The samples whose x-values share a page, which a team's threads then take together.
+  storage.loop.shareStorage(static_cast<int>(storagePageBytes / (paddedRows(run.nVariables) * sizeof(double))));
   run.storage = &storage;
   run.generator = &generator;
   run.n = n;
@@ -228,6 +274,7 @@ bool startSampleRun(const ProbabilisticData& data, RandomGeneratorState& generat
   run.teamMapsFrom = 0;
   run.teamColumnsFrom = 0;
   run.teamDrawnTo = 0;
+  run.touchesTable = false;
   run.expectedEnd = nullptr;
   run.method = nullptr;
   storage.blocks[0].count = 0;

@@ -129,6 +129,9 @@ struct SampleRun {
   int teamMapsFrom = 0;                  // the first sample of the team loop under way not mapped before it
   int teamColumnsFrom = 0;               // the first column of x it starts (the thread that takes a sample)
   int teamDrawnTo = 0;                   // the last sample of it that the calling thread draws
+  // The team loop under way reads the table's pages ahead on its calling thread, and its threads map
+  // with uFromTouchedUniforms (latticeMap.h).
+  bool touchesTable = false;
   // The sample of the run up to which its method expects to use the samples, by its counts so far
   // (set with expectBy; asked where a loop of its samples may take a team); null: the method does
   // not tell, and a loop evaluates ahead what the method surely uses and a share beyond

@@ -83,11 +83,14 @@ void TeamSizer::recordTeam(double itemSeconds, double tailSeconds) {
   }
 }
 
-int TeamSizer::chunkFor(int items, int threads) const {
-  if (itemSeconds_ <= 0.0 || threads < 1) return 1;
+int TeamSizer::chunkFor(int items, int threads, int together) const {
+  if (threads < 1) return 1;
+  const int byPages = std::min(together, items / (togetherRuns * threads));
+  if (itemSeconds_ <= 0.0) return std::max(1, byPages);
   const double byWork = std::ceil(chunkSeconds / itemSeconds_);
   const int byBalance = std::max(1, items / (minItemsPerThread * threads));
-  return byWork < static_cast<double>(byBalance) ? std::max(1, static_cast<int>(byWork)) : byBalance;
+  const int chunk = byWork < static_cast<double>(byBalance) ? std::max(1, static_cast<int>(byWork)) : byBalance;
+  return std::max(chunk, byPages);
 }
 
 TeamSizer& evaluationTeam() {

@@ -50,6 +50,9 @@ constexpr double chunkSeconds = 2e-6;       // work a thread takes at a time fro
 // The fewest items a loop on a team takes per thread: in a loop of few rounds the last round, where
 // threads wait for the slowest item, weighs so much that a large team measures worse than it works.
 constexpr int minItemsPerThread = 4;
+// The fewest runs of items a thread takes where items go out together for the pages their storage
+// shares (TeamSizer::chunkFor): the loop's end waits at most about a 32nd of a thread's share.
+constexpr int togetherRuns = 32;
 constexpr double tailShare = 0.25;       // of a loop's work on one thread, the tail it may expect
 constexpr double busyTail = 5e-3;        // the tail of a team whose workers share their cores
 constexpr double tailWait = 20.0;        // times a tail's length for which it counts whole
@@ -64,8 +67,12 @@ public:
   // many as take chunkSeconds by the sizer's figure, but no more than leave minItemsPerThread runs a
   // thread; 1 while the work is unknown. Items taken apart cost each their hand-out and the lines of
   // their storage passed between processors: measured on items of 20 to 100 nanoseconds, the
-  // calling thread spent longer reading them than it took to evaluate them alone.
-  int chunkFor(int items, int threads) const;
+  // calling thread spent longer reading them than it took to evaluate them alone. And at least
+  // `together` items (those whose storage shares a page), where that leaves a thread togetherRuns
+  // runs: the first touches of a page by several threads at once wait for one another, and costly
+  // items taken one at a time put every thread of a team on the same few pages (in a fresh process,
+  // a fifth of a team's time on the pages of its samples' x-values).
+  int chunkFor(int items, int threads, int together = 1) const;
   // A run of the method starts: the next figure counts whole (above), and once one starts after the
   // sizer measured a figure its figures are no longer those of a cold process.
   void startRun();

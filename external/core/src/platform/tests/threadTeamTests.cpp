@@ -123,6 +123,30 @@ TEST(ThreadTeam, ALoopEndsWithoutTheWorkersThatNeverStart) {
   }
 }
 
+// The items of a loop not handed out yet: with every worker held back the calling thread takes them
+// in order, so its start() sees all of them and item k those after it; outside a loop, and in a loop
+// on the calling thread alone, there are none.
+TEST(ThreadTeam, ItemsLeftAreThoseNotHandedOutYet) {
+  EXPECT_EQ(platform::loopItemsLeft(), 0);
+  const bool team = maskProcessors() > 1;  // else every loop runs on the calling thread alone
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    int atStart = -1;
+    std::vector<int> left;
+    {
+      const platform::testing::WorkersHeld held;
+      runOnTeam(
+          threads, 1, 10, [&](int) { left.push_back(platform::loopItemsLeft()); },
+          [&] { atStart = platform::loopItemsLeft(); });
+    }
+    const bool shared = team && threads > 1;
+    EXPECT_EQ(atStart, shared ? 10 : 0);
+    ASSERT_EQ(left.size(), 10u);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(left[static_cast<std::size_t>(k - 1)], shared ? 10 - k : 0) << "item " << k;
+  }
+  EXPECT_EQ(platform::loopItemsLeft(), 0);
+}
+
 // Whether an item of loops of sleeping items ran on a thread other than the calling one, within
 // 1000 loops: the items sleep, so that a worker gets a core even where there is one.
 bool aWorkerTakesPart(int threads) {

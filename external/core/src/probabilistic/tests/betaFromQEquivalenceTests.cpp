@@ -718,6 +718,46 @@ TEST_F(LatticeTable, AFileChangedAfterItWasTakenGivesNoValueOfTheChange) {
   }
 }
 
+// The map of a team's threads reads the table only below the pages touched in order, and searches
+// beyond them: betaFromQ's values wherever the touches have reached (none, a page, a few, all of them),
+// at both ends of every page, on both halves of the table. The touches end at the table's end; a table
+// read whole into memory of the process's own, and none at all, leave nothing to touch.
+TEST_F(LatticeTable, TouchedMapsGiveBetaFromQWhereverTheTouchesReached) {
+  ASSERT_TRUE(useLatticeTable(table.string()));  // taken anew: no page touched
+  std::vector<double> r = pageNumbers(0);
+  const std::vector<double> lastOfPages = pageNumbers(511);
+  r.insert(r.end(), lastOfPages.begin(), lastOfPages.end());
+  const auto touchedMapsAsBetaFromQ = [&] {
+    std::vector<double> u = r;
+    int errorCode = 99;
+    std::string message;
+    uFromTouchedUniforms(u, errorCode, message);
+    return errorCode == 0 && mappedAsBetaFromQ(r, u);
+  };
+  EXPECT_TRUE(tableTouchPending());
+  int steps = 0;
+  for (int pages = 1;; pages *= 2) {
+    ASSERT_TRUE(touchedMapsAsBetaFromQ()) << "after " << steps << " steps of touches";
+    ++steps;
+    if (!touchTableAhead(pages)) break;
+    ASSERT_LT(steps, 20) << "the touches do not end";
+  }
+  EXPECT_EQ(steps, 15);  // 16 385 pages of entries (the last entry alone on its page): 1 + 2 + ... + 2^14
+  EXPECT_FALSE(tableTouchPending());
+  EXPECT_FALSE(touchTableAhead(1));
+  EXPECT_TRUE(touchedMapsAsBetaFromQ());
+  {
+    const testing::TablesHeld copies(platform::FileHold::ownCopy);
+    ASSERT_TRUE(useLatticeTable(table.string()));
+    EXPECT_FALSE(tableTouchPending());
+    EXPECT_TRUE(touchedMapsAsBetaFromQ());
+  }
+  ASSERT_FALSE(useLatticeTable("no-such.table"));
+  EXPECT_FALSE(tableTouchPending());
+  EXPECT_FALSE(touchTableAhead(1));
+  EXPECT_TRUE(touchedMapsAsBetaFromQ());
+}
+
 // The sampling methods give the same bits with the table of the program folder, with a copy of it
 // (mapped, and read into memory of the process's own), with a copy cut while mapped (the map gives it
 // up within the run) and without a table (the map searches): crude Monte Carlo and importance

@@ -132,16 +132,22 @@ TEST(TeamSizer, TheWorkOfAnItemIsWhatTheLoopsShowedLast) {
 }
 
 // The items a thread takes at a time: as many as take chunkSeconds, no more than leave
-// minItemsPerThread runs a thread, one while the work is unknown.
+// minItemsPerThread runs a thread, one while the work is unknown; and at least the items that share
+// a page of storage, where every thread keeps togetherRuns runs.
 TEST(TeamSizer, CheapItemsGoOutAFewAtATime) {
   TeamSizer team;
   EXPECT_EQ(team.chunkFor(10000, 8), 1);
+  EXPECT_EQ(team.chunkFor(10000, 8, 16), 16);
   testing::learnItems(team, 0.1e-6);
   EXPECT_EQ(team.chunkFor(10000, 8), 20) << "2 us of work";
+  EXPECT_EQ(team.chunkFor(10000, 8, 16), 20);
   EXPECT_EQ(team.chunkFor(320, 8), 10) << "four runs a thread";
   EXPECT_EQ(team.chunkFor(20, 8), 1);
   testing::learnItems(team, 20e-6);
   EXPECT_EQ(team.chunkFor(10000, 8), 1);
+  EXPECT_EQ(team.chunkFor(10000, 8, 16), 16) << "a page of storage";
+  EXPECT_EQ(team.chunkFor(2048, 8, 16), 8) << "32 runs a thread";
+  EXPECT_EQ(team.chunkFor(200, 8, 16), 1);
 }
 
 // Fixed teams, for tests: the given size at most the thread count and the items; 0 sizes again.
